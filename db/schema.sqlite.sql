@@ -41,7 +41,11 @@ CREATE TABLE WM10_ORDPREL (
   WM10_MASTERKEY     TEXT NOT NULL COLLATE RTRIM,
   WM10_PROCESSOWMS   TEXT,
   WM10_INDSTATO      INTEGER NOT NULL DEFAULT 0,
-  WM10_PROGINVIO     INTEGER NOT NULL
+  WM10_PROGINVIO     INTEGER NOT NULL,
+  -- When the order was recorded (UTC), filled by the database: the plug-in's
+  -- insertion names no such column. Reconciliation settles only orders left
+  -- in state 0 or 1 for longer than a send can take.
+  WM10_DATAINS       DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now'))
 );
 -- One send number per document: two sends taking the same number at once
 -- collide here, and the later one is refused instead of duplicating a master key.

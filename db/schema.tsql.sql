@@ -38,7 +38,11 @@ CREATE TABLE WM10_ORDPREL (
   WM10_MASTERKEY NVARCHAR(100) NOT NULL,
   WM10_PROCESSOWMS NVARCHAR(50),
   WM10_INDSTATO      INT NOT NULL DEFAULT 0,
-  WM10_PROGINVIO     INT NOT NULL
+  WM10_PROGINVIO     INT NOT NULL,
+  -- When the order was recorded (UTC), filled by the database: the plug-in's
+  -- insertion names no such column. Reconciliation settles only orders left
+  -- in state 0 or 1 for longer than a send can take.
+  WM10_DATAINS       DATETIME2(0) NOT NULL CONSTRAINT WM10_ORDPREL_DATAINS DEFAULT SYSUTCDATETIME()
 );
 -- One send number per document: two sends taking the same number at once
 -- collide here, and the later one is refused instead of duplicating a master key.

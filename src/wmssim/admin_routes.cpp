@@ -49,6 +49,7 @@ void installAdminRoutes(httplib::Server& server, ServerContext& ctx) {
   server.Get("/admin/state", guarded(ctx, [&](const auto&, RequestBody&) {
                json state = store.snapshot();
                state["Faults"] = faults.toJson();
+               state["Holds"] = ctx.holdsJson();
                return Outcome{200, state};
              }));
   server.Get("/admin/processes/([A-Za-z0-9_.~-]{1,64})",
@@ -69,6 +70,10 @@ void installAdminRoutes(httplib::Server& server, ServerContext& ctx) {
                faults.set(operation, *fault);
                return Outcome{200, faults.toJson()};
              }));
+  server.Post("/admin/holds/release", guardedWithBody(ctx, [&](const auto&, RequestBody&) {
+                ctx.releaseHolds();
+                return Outcome{200, ctx.holdsJson()};
+              }));
   server.Delete("/admin/faults", guardedWithBody(ctx, [&](const auto&, RequestBody&) {
                   faults.clear();
                   return Outcome{204, json()};

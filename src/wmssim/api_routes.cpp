@@ -62,6 +62,7 @@ void serve(ServerContext& ctx, const std::string& name, Credentials credentials,
     }
   }
 
+  if (fault && fault->kind == FaultKind::Hold) ctx.hold(name);
   if (fault && fault->kind == FaultKind::Drop) {
     // Headers go out, then the connection closes before the promised body.
     res.status = 200;
@@ -158,6 +159,14 @@ void installApiRoutes(httplib::Server& server, ServerContext& ctx) {
           const std::string key = req.get_param_value("MasterKey");
           if (!isValidUtf8(key)) return errorOutcome(400, "bad_request", "the MasterKey parameter is not UTF-8 text");
           return store.voidable(caller.session, key);
+        });
+
+  route(server, ctx, "GET", "/processes/state", "ProcessState", Credentials::Session,
+        [&](const httplib::Request& req, const Caller& caller, RequestBody&) {
+          if (!req.has_param("MasterKey")) return errorOutcome(400, "bad_request", "the MasterKey parameter is required");
+          const std::string key = req.get_param_value("MasterKey");
+          if (!isValidUtf8(key)) return errorOutcome(400, "bad_request", "the MasterKey parameter is not UTF-8 text");
+          return store.processState(caller.session, key);
         });
 
   route(server, ctx, "POST", std::string("/processes/") + kProcessId + "/body", "InsertProcessBody", Credentials::Session,

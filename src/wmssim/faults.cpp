@@ -5,17 +5,18 @@
 namespace kora::wmssim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, FaultKind>, 5> kKinds{{
+constexpr std::array<std::pair<std::string_view, FaultKind>, 6> kKinds{{
     {"http500", FaultKind::Http500},
     {"refuse-auth", FaultKind::RefuseAuth},
     {"delay", FaultKind::Delay},
     {"drop", FaultKind::Drop},
     {"malformed", FaultKind::Malformed},
+    {"hold", FaultKind::Hold},
 }};
 
-constexpr std::array<std::string_view, 9> kOperations{
+constexpr std::array<std::string_view, 10> kOperations{
     "Initialize",   "Synchronize",          "InsertProcessIni", "InsertProcessBody", "InsertProcessConfirm",
-    "CloseSession", "RegisterSerialNumber", "ProcessVoid",      "ProcessVoidable"};
+    "CloseSession", "RegisterSerialNumber", "ProcessVoid",      "ProcessVoidable",   "ProcessState"};
 
 constexpr int kMaxDelayMs = 120'000;
 
@@ -32,7 +33,7 @@ std::optional<Fault> FaultTable::parse(const nlohmann::json& body, std::string& 
   Fault fault;
   auto kind = body.find("Kind");
   if (kind == body.end() || !kind->is_string()) {
-    why = "Kind is required (http500, refuse-auth, delay, drop or malformed)";
+    why = "Kind is required (http500, refuse-auth, delay, drop, malformed or hold)";
     return std::nullopt;
   }
   bool known = false;

@@ -17,6 +17,7 @@ enum class FaultKind {
   Delay,       ///< waits, then does the operation and answers
   Drop,        ///< does the operation, then closes the connection mid-answer
   Malformed,   ///< does the operation, then answers a body that is not JSON
+  Hold,        ///< does the operation, then holds its answer until released
 };
 
 struct Fault {
@@ -31,7 +32,7 @@ bool isOperationName(std::string_view name);
 /// Faults per operation, set through the admin endpoint. Thread-safe.
 class FaultTable {
  public:
-  /// Parses {"Kind": "http500"|"refuse-auth"|"delay"|"drop"|"malformed",
+  /// Parses {"Kind": "http500"|"refuse-auth"|"delay"|"drop"|"malformed"|"hold",
   /// "DelayMs": n, "Count": n}; nullopt with `why` when invalid.
   static std::optional<Fault> parse(const nlohmann::json& body, std::string& why);
 

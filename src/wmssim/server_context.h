@@ -1,8 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "wmssim/faults.h"
 #include "wmssim/options.h"
@@ -23,6 +28,30 @@ struct ServerContext {
     std::unique_lock lock(stopMutex);
     return !stopCv.wait_for(lock, delay, [&] { return stopping; });
   }
+  /// Holds an answer (the operation is done) until the held answers are
+  /// released or the server stops. Each hold is counted per operation, so a
+  /// caller can wait for a client to reach it.
+  void hold(const std::string& operation) {
+    std::unique_lock lock(stopMutex);
+    ++holdsReached[operation];
+    ++holdsWaiting;
+    const uint64_t generation = holdGeneration;
+    stopCv.wait(lock, [&] { return stopping || holdGeneration != generation; });
+    --holdsWaiting;
+  }
+  /// Lets every held answer go.
+  void releaseHolds() {
+    {
+      std::lock_guard lock(stopMutex);
+      ++holdGeneration;
+    }
+    stopCv.notify_all();
+  }
+  /// {"Reached": {operation: n}, "Waiting": n}.
+  nlohmann::json holdsJson() {
+    std::lock_guard lock(stopMutex);
+    return {{"Reached", holdsReached}, {"Waiting", holdsWaiting}};
+  }
   void signalStop() {
     {
       std::lock_guard lock(stopMutex);
@@ -37,6 +66,9 @@ struct ServerContext {
   std::mutex stopMutex;
   std::condition_variable stopCv;
   bool stopping = false;
+  uint64_t holdGeneration = 0;
+  std::map<std::string, int64_t> holdsReached;
+  int64_t holdsWaiting = 0;
 };
 
 void installApiRoutes(httplib::Server& server, ServerContext& context);

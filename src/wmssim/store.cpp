@@ -285,7 +285,6 @@ Outcome Store::voidProcess(const SessionInfo& session, const std::string& master
   Process* p = latestByMasterKey(session.companyCode, masterKey);
   if (!p) return errorOutcome(404, "not_found", "no process with MasterKey " + masterKey);
   if (p->voided) return errorOutcome(409, "conflict", "process " + p->id + " is already voided");
-  if (!p->confirmed) return errorOutcome(409, "conflict", "process " + p->id + " is not confirmed");
   if (p->picked) return errorOutcome(409, "conflict", "process " + p->id + " has been picked");
   p->voided = true;
   saveLocked();
@@ -298,6 +297,13 @@ Outcome Store::voidable(const SessionInfo& session, const std::string& masterKey
   if (!p) return errorOutcome(404, "not_found", "no process with MasterKey " + masterKey);
   const bool can = p->confirmed && !p->voided && !p->picked;
   return {200, json{{"ProcessId", p->id}, {"Voidable", can ? 1 : 0}, {"State", stateName(p->confirmed, p->voided, p->picked)}}};
+}
+
+Outcome Store::processState(const SessionInfo& session, const std::string& masterKey) {
+  std::lock_guard lock(mutex_);
+  const Process* p = latestByMasterKey(session.companyCode, masterKey);
+  if (!p) return {200, json{{"MasterKey", masterKey}, {"State", "unknown"}}};
+  return {200, json{{"MasterKey", masterKey}, {"ProcessId", p->id}, {"State", stateName(p->confirmed, p->voided, p->picked)}}};
 }
 
 json Store::snapshot() const {

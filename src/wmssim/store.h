@@ -45,8 +45,13 @@ class Store {
   Outcome insertBody(const SessionInfo& session, const std::string& processId, const nlohmann::json& rows);
   Outcome confirmProcess(const SessionInfo& session, const std::string& processId, const nlohmann::json& header);
   Outcome registerSerialNumber(const SessionInfo& session, nlohmann::json record);
+  /// Voids the latest process with the master key, confirmed or still open
+  /// (a send cut short leaves an open one behind); picked or voided ones are refused.
   Outcome voidProcess(const SessionInfo& session, const std::string& masterKey);
   Outcome voidable(const SessionInfo& session, const std::string& masterKey);
+  /// The state of the latest process with the master key in the session's
+  /// company: "unknown" (none), "open", "confirmed", "picked" or "voided".
+  Outcome processState(const SessionInfo& session, const std::string& masterKey);
 
   /// Admin: everything received (no session tokens).
   nlohmann::json snapshot() const;

@@ -323,4 +323,21 @@ void HttpWmsClient::ProcessVoidable(std::string& masterKey, int16_t& voidable) {
   });
 }
 
+void HttpWmsClient::ProcessState(std::string& masterKey, external::WmsProcessState& state) {
+  constexpr std::string_view op = "ProcessState";
+  state = external::WmsProcessState::Unknown;
+  guarded(op, [&] {
+    if (!requireSession(op)) return;
+    if (!requireUtf8(op, "the master key", masterKey)) return;
+    json answer;
+    if (!exchange({op, HttpMethod::Get, "/processes/state", nullptr, {{"MasterKey", masterKey}}}, answer)) return;
+    // Anything but one of the five names is garbage: nothing is guessed from it.
+    auto name = answer.find("State");
+    auto known = name != answer.end() && name->is_string() ? external::processStateFromName(name->get<std::string>())
+                                                           : std::nullopt;
+    if (!known) return fail(op, errc::kMalformedResponse, "the WMS answer has no valid State");
+    state = *known;
+  });
+}
+
 }  // namespace kora::wmsws

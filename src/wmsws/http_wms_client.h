@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "external/wms_client.h"
+#include "external/wms_process_state.h"
 #include "wmsws/secret_mask.h"
 #include "wmsws/settings.h"
 #include "wmsws/transport.h"
@@ -18,7 +19,7 @@ namespace kora::wmsws {
 /// session with HTTP Basic credentials; later calls carry the session token.
 /// Neither the token nor the password appears in ErrorDescription in any
 /// form (as it stands, base64, URL-encoded or JSON-escaped).
-class HttpWmsClient final : public external::WmsClient {
+class HttpWmsClient final : public external::WmsClient, public external::WmsProcessStateQuery {
  public:
   /// Settings from the process environment.
   HttpWmsClient();
@@ -35,6 +36,8 @@ class HttpWmsClient final : public external::WmsClient {
   void RegisterSerialNumber(external::SerialNumberRecord& record) override;
   void ProcessVoid(std::string& masterKey) override;
   void ProcessVoidable(std::string& masterKey, int16_t& voidable) override;
+  /// Our own operation, beside the library's (used by reconciliation only).
+  void ProcessState(std::string& masterKey, external::WmsProcessState& state) override;
 
   int32_t ErrorCode() const override { return errorCode_; }
   std::string ErrorDescription() const override { return errorDescription_; }

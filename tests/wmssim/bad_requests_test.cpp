@@ -83,7 +83,6 @@ TEST_F(SimRequests, RefusesBadRequestsWithJsonErrors) {
       {"confirm twice", "/api/v1/processes/" + confirmedId + "/confirm", "{}", "", "application/json", 409},
       {"serial without number", "/api/v1/serial-numbers", R"({"ItemCode":"A"})", "", "application/json", 400},
       {"void unknown key", "/api/v1/processes/void", R"({"MasterKey":"none"})", "", "application/json", 404},
-      {"void unconfirmed", "/api/v1/processes/void", R"({"MasterKey":"NR1|7|1"})", "", "application/json", 409},
       {"unknown path", "/api/v1/nothing", "{}", "", "application/json", 404},
   };
   for (const auto& c : cases) {

@@ -18,6 +18,7 @@ void addInitDbCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
 void addEncryptPasswordCommand(CLI::App& app, Run& selected);
 void addSendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addResendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
+void addReconcileCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addOrdersCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addVoidCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addWmsEnabledCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);

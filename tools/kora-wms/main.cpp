@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   kora::cli::addDemoCommand(app, globals, selected);
   kora::cli::addSendCommand(app, globals, selected);
   kora::cli::addResendCommand(app, globals, selected);
+  kora::cli::addReconcileCommand(app, globals, selected);
   kora::cli::addOrdersCommand(app, globals, selected);
   kora::cli::addVoidCommand(app, globals, selected);
   kora::cli::addWmsEnabledCommand(app, globals, selected);

@@ -6,12 +6,56 @@
 #include "batch_sender.h"
 #include "command.h"
 #include "documents.h"
+#include "reconcile_orders.h"
 #include "send_many.h"
 #include "session.h"
 
 namespace kora::cli {
 
 namespace {
+
+// Before a failed document is sent again, its orders that may hide a live
+// process are settled with the WMS: an order in 0 or 1 as reconcile does it,
+// one in 99 only when its process turns out confirmed (its answer was lost).
+// A document with a confirmed process, or one the WMS could not be asked
+// about, is not sent: a process is never confirmed twice.
+std::optional<SendOutcome> settleFirst(Reconciler& reconciler, ado::Connection& reader, int32_t company,
+                                       const DocumentRef& doc) {
+  std::vector<std::string> confirmed, unknown;
+  ExitCode unknownCode = ExitCode::Ok;
+  for (const auto& order : listOrders(reader, OrderFilter::document(company, doc.numreg))) {
+    if (order.state != 0 && order.state != 1 && order.state != 99) continue;
+    const Settlement s =
+        reconciler.settle(order, order.state == 99 ? SettlePolicy::ConfirmedOnly : SettlePolicy::Full);
+    if (s.decision == Settlement::Decision::Transmitted) {
+      confirmed.push_back("picking order " + std::to_string(order.id) + ", master key " + order.masterKey);
+    } else if (s.decision == Settlement::Decision::Left) {
+      unknown.push_back("picking order " + std::to_string(order.id) + ", master key " + order.masterKey + ": " +
+                        s.reason);
+      unknownCode = worst(unknownCode, s.code());
+    }
+  }
+  auto joined = [](const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& i : items) out += (out.empty() ? "" : "; ") + i;
+    return out;
+  };
+  SendOutcome outcome;
+  outcome.kind = SendOutcome::Kind::Skipped;
+  if (!confirmed.empty()) {
+    outcome.code = ExitCode::Ok;
+    outcome.reason = "the WMS holds its process confirmed (" + joined(confirmed) +
+                     "): set to 2 (transmitted), not sent again";
+    return outcome;
+  }
+  if (!unknown.empty()) {
+    outcome.code = unknownCode;
+    outcome.reason = "whether an earlier process reached the WMS is unknown (" + joined(unknown) +
+                     "): not sent; try again once the WMS answers";
+    return outcome;
+  }
+  return std::nullopt;
+}
 
 struct ResendOptions {
   int32_t company = 0;
@@ -33,7 +77,10 @@ ExitCode resendFailed(const GlobalOptions& globals, const ResendOptions& o) {
   }
   std::cout << documents.size() << " failed document" << (documents.size() == 1 ? "" : "s") << " in company "
             << o.company << ".\n";
-  return sendMany(sender, documents);
+  Reconciler reconciler(session.erp, false);
+  return sendMany(sender, documents, [&](const DocumentRef& doc) {
+    return settleFirst(reconciler, *session.reader, o.company, doc);
+  });
 }
 
 }  // namespace
@@ -57,6 +104,9 @@ void addResendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
           },
           "DATE"));
   cmd->footer(
+      "Before a document is sent again the WMS is asked about its picking orders in state 0, 1 or 99: one whose "
+      "process the WMS holds confirmed (or picked) is set to 2 and the document is not sent again; when the WMS "
+      "cannot be asked the document is skipped. "
       "Each send writes a new picking order with the next send number. One line per document, a progress bar on "
       "a terminal, and a summary (sent, failed with reasons, skipped); Ctrl-C stops after the current document.\n" +
       std::string(kExitCodesHelp));

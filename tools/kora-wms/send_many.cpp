@@ -18,7 +18,7 @@ std::string orderText(const PickingOrder& order) {
          std::string(stateName(order.state)) + ")";
 }
 
-ExitCode sendMany(BatchSender& sender, const std::vector<DocumentRef>& documents) {
+ExitCode sendMany(BatchSender& sender, const std::vector<DocumentRef>& documents, const BeforeSend& first) {
   InterruptGuard interrupt;
   Progress progress(documents.size());
   std::vector<std::string> failed, skipped;
@@ -27,7 +27,9 @@ ExitCode sendMany(BatchSender& sender, const std::vector<DocumentRef>& documents
   for (const auto& doc : documents) {
     if (InterruptGuard::requested()) break;
     progress.working(done, documentLabel(doc));
-    const SendOutcome outcome = sender.send(doc);
+    std::optional<SendOutcome> settled;
+    if (first) settled = first(doc);
+    const SendOutcome outcome = settled ? *settled : sender.send(doc);
     ++done;
     result = worst(result, outcome.code);
     switch (outcome.kind) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@ namespace kora::cli {
 /// with reasons, skipped (no picking order written) with reasons. Ctrl-C
 /// stops after the current document; the summary is printed and the result
 /// is 130. Otherwise the worst exit code of the documents (0 when none).
-ExitCode sendMany(BatchSender& sender, const std::vector<DocumentRef>& documents);
+/// `first`, when given, runs before each send: an outcome from it stands for
+/// the document's, which is then not sent.
+using BeforeSend = std::function<std::optional<SendOutcome>(const DocumentRef&)>;
+ExitCode sendMany(BatchSender& sender, const std::vector<DocumentRef>& documents, const BeforeSend& first = {});
 
 /// "1000001 (DDT)".
 std::string documentLabel(const DocumentRef& document);
