@@ -52,7 +52,7 @@ TEST_F(Send, AnOrderLeftRecordedOrUnderWayIsRefusedSayingItMayHaveReachedTheWms)
         ado::adCmdText | ado::adExecuteNoRecords);
     CliRun r = run({"send", "--company", "1", "--numreg", "1000004"});
     EXPECT_ONE_ERROR_LINE(r, 2, "still in state " + std::to_string(state));
-    EXPECT_NE(r.err.find("may have reached the WMS"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("may have reached the WMS; settle it with 'kora-wms reconcile'"), std::string::npos) << r.err;
     db.connect()->execute("DELETE FROM WM10_ORDPREL", ado::adCmdText | ado::adExecuteNoRecords);
   }
   EXPECT_EQ(processesAtWms(), 0u);

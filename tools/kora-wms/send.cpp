@@ -33,8 +33,8 @@ void checkNotSentBefore(ado::Connection& reader, int32_t company, int64_t numreg
     if (order.state == 0 || order.state == 1)
       throw failure("document " + std::to_string(numreg) + " has picking order " + std::to_string(order.id) +
                     " still in state " + std::to_string(order.state) +
-                    ": its earlier send was cut short and may have reached the WMS; check the WMS, then pass "
-                    "--force to send it again");
+                    ": its earlier send was cut short and may have reached the WMS; settle it with 'kora-wms "
+                    "reconcile', or check the WMS, then pass --force to send it again");
   }
 }
 
