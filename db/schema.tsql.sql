@@ -31,6 +31,9 @@ CREATE TABLE WM02_LISTEWMS (
 CREATE INDEX WM02_LISTEWMS_KEY ON WM02_LISTEWMS (WM02_DITTA_CG18, WM02_CODDOCUM_MG36);
 
 -- Picking orders: one row per transmission of a document.
+-- WM10_DATAINS: when the order was recorded (UTC), filled by the database,
+-- since the plug-in's insertion names no such column. Reconciliation settles
+-- only orders left in state 0 or 1 for longer than a send can take.
 CREATE TABLE WM10_ORDPREL (
   WM10_ID            INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
   WM10_DITTA_CG18    INT NOT NULL,
@@ -39,9 +42,6 @@ CREATE TABLE WM10_ORDPREL (
   WM10_PROCESSOWMS NVARCHAR(50),
   WM10_INDSTATO      INT NOT NULL DEFAULT 0,
   WM10_PROGINVIO     INT NOT NULL,
-  -- When the order was recorded (UTC), filled by the database: the plug-in's
-  -- insertion names no such column. Reconciliation settles only orders left
-  -- in state 0 or 1 for longer than a send can take.
   WM10_DATAINS       DATETIME2(0) NOT NULL CONSTRAINT WM10_ORDPREL_DATAINS DEFAULT SYSUTCDATETIME()
 );
 -- One send number per document: two sends taking the same number at once

@@ -193,6 +193,36 @@ TEST_F(PickingOrdersTest, ASendNumberTakenTwiceIsRefusedAsAConstraintViolation) 
   EXPECT_NO_THROW(dal->CreazioneOrdineDiPrelievo(1, "346", "PICK", 1));
 }
 
+TEST_F(PickingOrdersTest, TheDatabaseRecordsWhenEachOrderWasInserted) {
+  // The insertion names no such column: the column's default fills it, in
+  // UTC, between the database's clock before and after.
+  const std::string before = automation::CStr(conn->execute("SELECT datetime('now')", ado::adCmdText)->value(size_t{0}));
+  const int32_t id = dal->CreazioneOrdineDiPrelievo(1, "777", "PICK", 1);
+  const std::string after = automation::CStr(conn->execute("SELECT datetime('now')", ado::adCmdText)->value(size_t{0}));
+  const Variant recorded =
+      conn->execute("SELECT WM10_DATAINS FROM WM10_ORDPREL WHERE WM10_ID = " + std::to_string(id), ado::adCmdText)
+          ->value(size_t{0});
+  ASSERT_EQ(recorded.type(), automation::VarType::Date);
+  std::string iso = recorded.date().toIso();  // no time part at midnight
+  iso = iso.size() > 10 ? iso.replace(10, 1, " ") : iso + " 00:00:00";
+  EXPECT_LE(before, iso);
+  EXPECT_LE(iso, after);
+}
+
+TEST(Schemas, EveryOneFillsTheInsertionTimeByItself) {
+  for (const char* file : {"db/schema.sqlite.sql", "db/schema.tsql.sql"}) {
+    SCOPED_TRACE(file);
+    std::ifstream in(std::string(KORA_SOURCE_DIR) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto column = text.str().find("  WM10_DATAINS ");
+    ASSERT_NE(column, std::string::npos);
+    const std::string line = text.str().substr(column, text.str().find('\n', column) - column);
+    EXPECT_NE(line.find("NOT NULL"), std::string::npos) << line;
+    EXPECT_NE(line.find("DEFAULT"), std::string::npos) << line;
+  }
+}
+
 TEST(Schemas, BothDeclareOneSendNumberPerDocument) {
   for (const char* file : {"db/schema.sqlite.sql", "db/schema.tsql.sql"}) {
     SCOPED_TRACE(file);
