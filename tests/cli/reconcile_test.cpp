@@ -19,7 +19,7 @@ class Reconcile : public CliTest {
         "INSERT INTO WM10_ORDPREL (WM10_DITTA_CG18, WM10_NUMREG_CO99, WM10_MASTERKEY, WM10_PROCESSOWMS, "
         "WM10_INDSTATO, WM10_PROGINVIO, WM10_DATAINS) VALUES (?, ?, ?, 'OUT', ?, 1, datetime('now', ?))",
         {Variant(company), Variant(std::to_string(numreg)), Variant(masterKey), Variant(state),
-         Variant("-" + std::to_string(minutesAgo) + " minutes")},
+         Variant(std::to_string(-minutesAgo) + " minutes")},
         ado::adCmdText | ado::adExecuteNoRecords);
     return automation::CLng(conn->execute("SELECT MAX(WM10_ID) FROM WM10_ORDPREL", ado::adCmdText)->value(size_t{0}));
   }
