@@ -200,7 +200,7 @@ TEST(RecordsetLateBound, AFieldStandsForItsValueWhereAValueIsExpected) {
   ObjectPtr obj = rs;
   auto item = [&](const char* name) {
     std::array<Variant, 1> key{Variant(name)};
-    return com::call(com::get(obj, "Fields"), "Item", key);
+    return com::call(com::objectOf(com::get(obj, "Fields")), "Item", key);
   };
   const Variant code = item("CODE"), id = item("ID"), qty = item("QTY");
   EXPECT_EQ(automation::CStr(code), "A10");

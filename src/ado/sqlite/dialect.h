@@ -1,37 +1,17 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "ado/dialect/translate.h"
+
 namespace kora::ado::sqlite {
 
-/// One value bound to a `?` of a statement shape: a literal taken out of the
-/// command text, or the caller's parameter number `parameter`.
-struct Binding {
-  enum class Kind { Integer, Real, Text, Parameter } kind = Kind::Integer;
-  int64_t integer = 0;
-  double real = 0;
-  std::string text;
-  size_t parameter = 0;
-};
+using dialect::Binding;
+using dialect::StatementShape;
 
-/// One statement of a command text, as SQLite runs it.
-struct StatementShape {
-  /// SQLite text: literals replaced by `?`, table hints removed, SQL Server
-  /// functions mapped. Equal texts differing only in literals give equal shapes.
-  std::string sql;
-  std::vector<Binding> bindings;
-  /// Data statements (SELECT, INSERT, UPDATE, DELETE, WITH, REPLACE) are
-  /// worth keeping prepared; others (DDL, PRAGMA) are run once.
-  bool cacheable = false;
-};
-
-/// Translates SQL Server command text into SQLite statements, outside string
-/// literals and comments only: `WITH (NOLOCK)` hints removed, `ISNULL(` read
-/// as `IFNULL(`, statements split at `;`. `parameterCount` receives the
-/// number of the caller's own `?` marks.
+/// Translates SQL Server command text into SQLite statements (see
+/// dialect::translate); trigger bodies stay whole.
 std::vector<StatementShape> translate(std::string_view text, size_t* parameterCount);
 
 }  // namespace kora::ado::sqlite
