@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ado/connection.h"
 #include "ado/recordset.h"
 
 namespace kora::ado {
@@ -26,9 +27,19 @@ class Backend {
   /// records were not wanted. `recordsAffected` (if given) receives the rows
   /// changed by the statements, or -1 when none of them changes rows.
   virtual RecordsetPtr execute(const Request& request, long* recordsAffected) = 0;
+
+  /// The database engine behind the backend.
+  virtual Engine engine() const = 0;
 };
 
 /// Opens the SQLite database at `path` (":memory:" for a private in-memory one).
 std::unique_ptr<Backend> openSqliteBackend(const std::string& path);
+
+namespace odbc {
+struct Target;
+}
+/// Connects through the ODBC driver manager; PostgreSQL servers get the
+/// translated statements, others (SQL Server) the command text as it is.
+std::unique_ptr<Backend> openOdbcBackend(const odbc::Target& target);
 
 }  // namespace kora::ado

@@ -12,20 +12,30 @@ namespace kora::ado {
 
 enum class CursorLocation : long { Server = 2, Client = 3 };
 
+/// The database engine a connection talks to.
+enum class Engine { Sqlite, Postgres, SqlServer };
+
 class Backend;
 
 /// An open connection to the ERP database. The connection string picks the
 /// backend: "Provider=SQLite;Data Source=<path or :memory:>" (the default
-/// when no provider is named; a bare path is accepted too).
+/// when no provider is named; a bare path is accepted too); a SQL Server
+/// provider (SQLOLEDB, SQLNCLI11, MSOLEDBSQL) through the FreeTDS ODBC
+/// driver; "Driver=...;" or "DSN=...;" through that ODBC driver (PostgreSQL
+/// among them). "Connect Timeout" and "Command Timeout" (seconds, 15 and 30
+/// by default) bound a server's login and each statement.
 class Connection : public com::Object {
  public:
   Connection();
   ~Connection() override;
 
-  /// Opens the database; the database's own code and message on failure,
-  /// 3706 for a provider other than SQLite, 3001 without a Data Source.
+  /// Opens the database; the database's own code and message on failure
+  /// (never the password), 3706 for an unknown provider, 3001 without a
+  /// Data Source or with Integrated Security.
   void open(std::string_view connectionString);
   const std::string& connectionString() const;
+  /// The engine of the open connection (3709 when closed).
+  Engine engine() const;
   ObjectState state() const;
   void close();
 

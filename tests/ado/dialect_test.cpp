@@ -39,6 +39,8 @@ TEST(Dialect, TranslatesEachRuleForEachTarget) {
        "SELECT DISTINCT A FROM T WHERE A IN (SELECT B FROM U ORDER BY B LIMIT 2) ORDER BY A LIMIT 5"},
       {"SELECT A + '|' + B, C + 1 FROM T", "SELECT A + ? + B, C + ? FROM T", "SELECT A || ? || B, C + ? FROM T"},
       {"SELECT [A] FROM [T]", "SELECT [A] FROM [T]", "SELECT A FROM T"},
+      {"SELECT -1, A - 1 FROM T WHERE B IN (-2, 3) AND C = -4.5", "SELECT -?, A - ? FROM T WHERE B IN (-?, ?) AND C = -?",
+       "SELECT ?, A - ? FROM T WHERE B IN (?, ?) AND C = ?"},
       {"SELECT 'WITH (NOLOCK) ISNULL(' AS X", "SELECT ? AS X", "SELECT ? AS X"},
   };
   for (const auto& c : cases) {

@@ -28,7 +28,7 @@ class LookupsTest : public DalTest {
   }
 };
 
-TEST_F(LookupsTest, LocationOfABodyRow) {
+TEST_P(LookupsTest, LocationOfABodyRow) {
   struct Case {
     Variant row;
     std::string numreg;
@@ -49,13 +49,13 @@ TEST_F(LookupsTest, LocationOfABodyRow) {
   EXPECT_TRUE(log->lines.empty()) << "lookups log nothing";
 }
 
-TEST_F(LookupsTest, LocationFailures) {
+TEST_P(LookupsTest, LocationFailures) {
   exec("INSERT INTO PD1Q_UBICRISORSE VALUES (1, '03', 'REP1', 1, NULL)");
   EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "100", Variant(int32_t{2})); }), automation::err::kInvalidUseOfNull);
   EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "100", Variant("1 OR 1=1")); }), automation::err::kTypeMismatch);
 }
 
-TEST_F(LookupsTest, CustomerSupplierIdentifier) {
+TEST_P(LookupsTest, CustomerSupplierIdentifier) {
   struct Case {
     int32_t company;
     int16_t type;
@@ -73,6 +73,8 @@ TEST_F(LookupsTest, CustomerSupplierIdentifier) {
   EXPECT_EQ(errorOf([&] { dal->GetCustomerSupplierCode(company, type, code); }), automation::err::kInvalidUseOfNull);
   EXPECT_EQ(dal->GetDepartmentwhLo58("anything"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, LookupsTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

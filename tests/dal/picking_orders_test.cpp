@@ -32,7 +32,7 @@ class PickingOrdersTest : public DalTest {
   }
 };
 
-TEST_F(PickingOrdersTest, EachSendGetsTheNextNumberAndKeyWhateverEarlierStates) {
+TEST_P(PickingOrdersTest, EachSendGetsTheNextNumberAndKeyWhateverEarlierStates) {
   for (int32_t earlier : {99, 7, 2, 0}) {
     SCOPED_TRACE(earlier);
     const std::string numreg = "34" + std::to_string(earlier);
@@ -49,7 +49,7 @@ TEST_F(PickingOrdersTest, EachSendGetsTheNextNumberAndKeyWhateverEarlierStates) 
   EXPECT_EQ(dal->GetProgSend(2, "340"), 1) << "numbers are per company";
 }
 
-TEST_F(PickingOrdersTest, InsertionStoresTheOrderInStateZero) {
+TEST_P(PickingOrdersTest, InsertionStoresTheOrderInStateZero) {
   log->lines.clear();
   const int32_t id = dal->CreazioneOrdineDiPrelievo(7, "0123 ", "PROC X", 3);
   const Row r = row(id);
@@ -63,7 +63,7 @@ TEST_F(PickingOrdersTest, InsertionStoresTheOrderInStateZero) {
                                                "CreazioneOrdineDiPrelievo start ..."}}));
 }
 
-TEST_F(PickingOrdersTest, InsertionTextEndsWithTheIdentityQueryOfOurOwnRow) {
+TEST_P(PickingOrdersTest, InsertionTextEndsWithTheIdentityQueryOfOurOwnRow) {
   const std::string sql = dal::texts::insertPickingOrder(1, "345", "345|1|2", "PICK", "2");
   EXPECT_TRUE(sql.starts_with("INSERT INTO WM10_ORDPREL\r\n(\r\n   WM10_DITTA_CG18\r\n   , WM10_NUMREG_CO99\r\n"));
   EXPECT_TRUE(sql.ends_with("VALUES\r\n(\r\n   1\r\n   , '345'\r\n   , '345|1|2'\r\n   , 'PICK'\r\n   , 0\r\n   , 2\r\n"
@@ -71,7 +71,7 @@ TEST_F(PickingOrdersTest, InsertionTextEndsWithTheIdentityQueryOfOurOwnRow) {
       << sql;
 }
 
-TEST_F(PickingOrdersTest, AlreadySentOnlyWithAnOrderInStateTwo) {
+TEST_P(PickingOrdersTest, AlreadySentOnlyWithAnOrderInStateTwo) {
   struct Case {
     std::vector<int32_t> states;
     bool sent;
@@ -85,7 +85,7 @@ TEST_F(PickingOrdersTest, AlreadySentOnlyWithAnOrderInStateTwo) {
   }
 }
 
-TEST_F(PickingOrdersTest, RegistrationNumberIsNormalisedAsANumberWhenMatching) {
+TEST_P(PickingOrdersTest, RegistrationNumberIsNormalisedAsANumberWhenMatching) {
   send("123", 2);
   for (const char* given : {"123", "0123", " 123 "}) {
     SCOPED_TRACE(given);
@@ -97,14 +97,14 @@ TEST_F(PickingOrdersTest, RegistrationNumberIsNormalisedAsANumberWhenMatching) {
   EXPECT_EQ(count("WM10_ORDPREL"), 1);
 }
 
-TEST_F(PickingOrdersTest, StateOfAMissingOrderChangesNothing) {
+TEST_P(PickingOrdersTest, StateOfAMissingOrderChangesNothing) {
   const int32_t id = send("77", 2);
   EXPECT_NO_THROW(dal->ImpostaStatoOrdineDiPrelievo(id + 1000, 7));
   EXPECT_EQ(row(id).state, 2);
   EXPECT_EQ(dal::texts::updatePickingOrderState(5, 7), "UPDATE WM10_ORDPREL\r\nSET\r\n   WM10_INDSTATO = 7\r\nWHERE\r\n   WM10_ID = 5\r\n");
 }
 
-TEST_F(PickingOrdersTest, HostileValuesAreStoredUnchangedAndTouchNothingElse) {
+TEST_P(PickingOrdersTest, HostileValuesAreStoredUnchangedAndTouchNothingElse) {
   send("1", 2);
   const std::string hostile[] = {"O'Brien", "'; DROP TABLE WM10_ORDPREL; --", "it\xCA\xBCs", std::string(4000, '9'),
                                  "x'); DELETE FROM WM10_ORDPREL; --"};
@@ -120,8 +120,8 @@ TEST_F(PickingOrdersTest, HostileValuesAreStoredUnchangedAndTouchNothingElse) {
   EXPECT_EQ(row(1).state, 2);
 }
 
-TEST_F(PickingOrdersTest, FailedInsertionLeavesNoRowAndCarriesTheDatabaseMessage) {
-  exec("CREATE TRIGGER refuse BEFORE INSERT ON WM10_ORDPREL BEGIN SELECT RAISE(ABORT, 'picking orders are closed'); END");
+TEST_P(PickingOrdersTest, FailedInsertionLeavesNoRowAndCarriesTheDatabaseMessage) {
+  refuseInsertions("WM10_ORDPREL", "picking orders are closed");
   try {
     dal->CreazioneOrdineDiPrelievo(1, "9", "P", 1);
     FAIL() << "expected the database's error";
@@ -132,6 +132,8 @@ TEST_F(PickingOrdersTest, FailedInsertionLeavesNoRowAndCarriesTheDatabaseMessage
   exec("DROP TABLE WM10_ORDPREL");
   EXPECT_NE(errorOf([&] { dal->GetProgSend(1, "9"); }), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, PickingOrdersTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

@@ -159,6 +159,11 @@ constexpr std::array<std::string_view, 13> kSizedTypes = {
     "DECIMAL", "NUMERIC", "VARCHAR", "NVARCHAR", "CHAR",           "NCHAR",     "CHARACTER",
     "BINARY",  "VARBINARY", "FLOAT", "DATETIME2", "DATETIMEOFFSET", "TIME"};
 
+// Words after which an operand starts.
+constexpr std::array<std::string_view, 22> kBeforeOperand = {
+    "SELECT", "WHERE", "AND",  "OR",     "NOT",  "THEN",    "ELSE",   "WHEN",  "VALUES", "ON",     "SET",
+    "IN",     "IS",    "CASE", "RETURN", "LIKE", "BETWEEN", "HAVING", "LIMIT", "OFFSET", "EXISTS", "DISTINCT"};
+
 size_t nextSolid(const std::vector<Tok>& toks, size_t i) {
   while (i < toks.size() && toks[i].kind == T::Space) ++i;
   return i;
@@ -341,6 +346,20 @@ class Translator {
           continue;
         }
         default:
+          // PostgreSQL cannot negate a value of unstated type: -7 is bound whole.
+          if (postgres_ && data && t.raw == "-" && startsOperand(previous) && orderingDepth < 0 && typeDepths.empty()) {
+            size_t n = nextSolid(toks_, i + 1);
+            Binding b;
+            if (n < toks_.size() && toks_[n].kind == T::Number && numberBinding(toks_[n].raw, b)) {
+              b.integer = -b.integer;
+              b.real = -b.real;
+              if (b.kind == Binding::Kind::Real) b.text.insert(0, "-");
+              sql.push_back('?');
+              shape.bindings.push_back(std::move(b));
+              i = n;
+              continue;
+            }
+          }
           if (postgres_ && t.raw == "+" && concatenates(previous, i)) {
             sql += "||";
             continue;
@@ -364,6 +383,18 @@ class Translator {
     if (n >= toks_.size() || toks_[n].kind != T::Number) return 0;
     size_t close = nextSolid(toks_, n + 1);
     return close < toks_.size() && toks_[close].kind == T::RParen ? close : 0;
+  }
+
+  // Whether what follows `previous` starts an operand (so a `-` there is a sign).
+  static bool startsOperand(const Tok* previous) {
+    if (!previous) return true;
+    switch (previous->kind) {
+      case T::LParen:
+      case T::Semi: return true;
+      case T::Other: return previous->raw != ")";
+      case T::Word: return oneOf(previous->raw, kBeforeOperand);
+      default: return false;
+    }
   }
 
   // A `+` with a string literal on either side joins text.

@@ -47,6 +47,8 @@ class SqliteBackend final : public Backend {
     return Recordset::fromImpl(std::move(results.front()));
   }
 
+  Engine engine() const override { return Engine::Sqlite; }
+
  private:
   void exec(const char* sql) {
     char* message = nullptr;
