@@ -17,7 +17,13 @@ bindir="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
 [ -x "$bindir/pg_ctl" ] || { echo "postgres-server: PostgreSQL is not installed" >&2; exit 1; }
 
 as_postgres() {
-  if [ "$(id -un)" = postgres ]; then "$@"; else runuser -u postgres -- "$@"; fi
+  if [ "$(id -un)" = postgres ]; then
+    "$@"
+  elif [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    sudo -u postgres -- "$@"
+  fi
 }
 
 # A loopback port nothing answers on, picked at random from the dynamic range.
