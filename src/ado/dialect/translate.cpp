@@ -155,9 +155,9 @@ constexpr std::array<std::string_view, 6> kDataStatements = {"SELECT", "INSERT",
 constexpr std::array<std::string_view, 7> kAfterOrdering = {"LIMIT",  "OFFSET",    "HAVING", "UNION",
                                                             "EXCEPT", "INTERSECT", "WINDOW"};
 // Type names whose parenthesised sizes must stay literal (CAST(x AS DECIMAL(18, 2))).
-constexpr std::array<std::string_view, 13> kSizedTypes = {
-    "DECIMAL", "NUMERIC", "VARCHAR", "NVARCHAR", "CHAR",           "NCHAR",     "CHARACTER",
-    "BINARY",  "VARBINARY", "FLOAT", "DATETIME2", "DATETIMEOFFSET", "TIME"};
+constexpr std::array<std::string_view, 14> kSizedTypes = {
+    "DECIMAL", "NUMERIC",   "VARCHAR", "NVARCHAR",  "CHAR",           "NCHAR", "CHARACTER",
+    "BINARY",  "VARBINARY", "FLOAT",   "DATETIME2", "DATETIMEOFFSET", "TIME",  "TIMESTAMP"};
 
 // Words after which an operand starts.
 constexpr std::array<std::string_view, 22> kBeforeOperand = {
