@@ -26,7 +26,12 @@ std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
                                   static_cast<SQLSMALLINT>(std::size(message)), &length);
     if (!SQL_SUCCEEDED(rc)) break;
     size_t chars = std::min<size_t>(static_cast<size_t>(length), std::size(message) - 1);
-    out.push_back({fromWide(state, 5), native, fromWide(message, chars)});
+    std::string text = fromWide(message, chars);
+    // One line per record: drivers end, and sometimes split, theirs with line breaks.
+    for (char& c : text)
+      if (c == '\n' || c == '\r') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out.push_back({fromWide(state, 5), native, std::move(text)});
   }
   return out;
 }
