@@ -59,7 +59,7 @@ TEST_F(PostgresConnection, ParametersComeBackAsTheyWentIn) {
       {Variant(Decimal::fromInt64(9000000000LL)), "DECIMAL(19, 0)"},
       {Variant(2.5), "DOUBLE PRECISION"},
       {Variant(Date::fromParts(2026, 12, 9, 14, 30, 5)), "TIMESTAMP(0)"},
-      {Variant("it\xCA\xBCs 'quoted'; -- not a comment"), "VARCHAR"},
+      {Variant("it\xCA\xBCs 'quoted'; -- not a comment \xF0\x9F\x93\xA6"), "VARCHAR"},
       {Variant(std::string(5000, 'x')), "VARCHAR"},
       {Variant(""), "VARCHAR"},
       {Variant::null(), "VARCHAR"},
