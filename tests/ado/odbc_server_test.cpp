@@ -186,6 +186,24 @@ TEST(SqlServerLogin, ASilentServerEndsInAnErrorWithinTheLoginTimeout) {
   EXPECT_EQ(e.description().find("S1lent-Secret"), std::string::npos);
 }
 
+TEST(ServerLogin, AnUnreachableServerIsAClearErrorWithoutThePassword) {
+  // Nothing listens on a port just released.
+  int port = SilentListener().port();
+  const std::string servers[] = {
+      "Provider=MSOLEDBSQL;Data Source=127.0.0.1," + std::to_string(port) +
+          ";User ID=kora;Password=Unre4chable;Connect Timeout=2",
+      "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=" + std::to_string(port) +
+          ";Database=erp;UID=kora;PWD=Unre4chable;Connect Timeout=2",
+  };
+  for (const auto& s : servers) {
+    SCOPED_TRACE(s.substr(0, 20));
+    auto e = errorOf([&] { openConnection(s); });
+    EXPECT_EQ(e.number(), errors::kProviderError) << e.description();
+    EXPECT_FALSE(e.description().empty());
+    EXPECT_EQ(e.description().find("Unre4chable"), std::string::npos) << e.description();
+  }
+}
+
 // Runs when KORA_TEST_SQLSERVER holds an ADO connection string of a SQL
 // Server database the test may create temporary tables in.
 TEST(SqlServerSmoke, InsertionAndItsOwnIdentityInOneBatch) {
