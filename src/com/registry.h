@@ -39,7 +39,10 @@ class ClassRegistry {
 };
 
 /// The platform's CreateObject: a new object of the class registered under
-/// `progId` (429 "ActiveX component can't create object" when there is none).
+/// `progId` in this process; otherwise, when KORA_REGISTRY_FILE names a
+/// registry file, of the library registered there for it, loaded once and
+/// kept loaded (as a host ERP's own classes are found). 429 "ActiveX
+/// component can't create object" when neither has it.
 ObjectPtr CreateObject(std::string_view progId);
 
 /// Registers a class for a scope (typically a test) and puts back what was

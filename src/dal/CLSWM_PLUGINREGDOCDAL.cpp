@@ -4,6 +4,7 @@
 #include "automation/value_helpers.h"
 #include "com/registry.h"
 #include "dal/command_texts.h"
+#include "external/registration_number.h"
 
 namespace kora::dal {
 
@@ -116,9 +117,12 @@ bool CLSWM_PLUGINREGDOCDAL::GetDocumentConfigurationByKind(int32_t& f_CompanyCod
 int32_t CLSWM_PLUGINREGDOCDAL::CreazioneOrdineDiPrelievo(int32_t f_CompanyCode, const std::string& f_Numreg,
                                                          const std::string& f_ProcessoWMS, int16_t ProgSend) {
   writeLog("Trace", "CreazioneOrdineDiPrelievo", "CreazioneOrdineDiPrelievo start ...");
-  const std::string masterKey = f_Numreg + "|" + std::to_string(f_CompanyCode) + "|" + std::to_string(ProgSend);
+  // The number as the ERP stores it, so that "0123" and 123 share one
+  // sequence of send numbers and one form of master key.
+  const std::string numreg = external::registrationNumberText(Variant(f_Numreg));
+  const std::string masterKey = numreg + "|" + std::to_string(f_CompanyCode) + "|" + std::to_string(ProgSend);
   auto inserted = conn().execute(
-      texts::insertPickingOrder(f_CompanyCode, f_Numreg, masterKey, f_ProcessoWMS, CStr(CDecN(Variant(ProgSend)))),
+      texts::insertPickingOrder(f_CompanyCode, numreg, masterKey, f_ProcessoWMS, CStr(CDecN(Variant(ProgSend)))),
       ado::adCmdText);
   auto identity = com::deref(inserted).nextRecordset();
   return automation::CLng(com::deref(identity).value(size_t{0}));

@@ -62,7 +62,10 @@ class CLSWM_PLUGINREGDOCDAL : public com::Object {
                                 ado::RecordsetPtr& f_DocumentConfig,
                                 std::optional<int32_t> ModalitaInvioDocumentoWMS = std::nullopt);
 
-  /// Inserts a picking order in state 0 and returns its WM10_ID.
+  /// Inserts a picking order in state 0 and returns its WM10_ID. The
+  /// registration number is stored, and put in the master key, as the whole
+  /// number it stands for ("0123 " as 123); 13 and nothing stored when it is
+  /// not a whole number.
   int32_t CreazioneOrdineDiPrelievo(int32_t f_CompanyCode, const std::string& f_Numreg,
                                     const std::string& f_ProcessoWMS, int16_t ProgSend);
   void ImpostaStatoOrdineDiPrelievo(int32_t f_IDOrdine, int32_t f_Stato);

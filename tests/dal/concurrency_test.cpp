@@ -24,12 +24,12 @@ int writer(const TempDatabase& db, int process) {
   dal->Initialize(db.connectionString(), conn, std::make_shared<RecordingLog>());
   int mismatches = 0;
   for (int n = 0; n < kOrdersEach; ++n) {
-    const std::string numreg = "P" + std::to_string(process) + "-" + std::to_string(n);
+    const std::string numreg = std::to_string((process + 1) * 100000 + n);
     const int32_t id = dal->CreazioneOrdineDiPrelievo(1, numreg, "PICK", 1);
     dal->ImpostaStatoOrdineDiPrelievo(id, 2);
     auto rs = conn->execute("SELECT WM10_NUMREG_CO99 FROM WM10_ORDPREL WHERE WM10_ID = " + std::to_string(id),
                             ado::adCmdText);
-    if (rs->eof() || rs->value(size_t{0}) != Variant(numreg)) ++mismatches;
+    if (rs->eof() || automation::CStr(rs->value(size_t{0})) != numreg) ++mismatches;
   }
   return mismatches;
 }

@@ -1,3 +1,4 @@
+#include "ado/errors.h"
 #include "dal_fixture.h"
 
 namespace kora::test {
@@ -40,12 +41,20 @@ TEST_P(LookupsTest, LocationOfABodyRow) {
       {Variant(int32_t{3}), "100", "   "},      // blanks come back unchanged
       {Variant("1"), "100", "A-01-03"},         // the row number as text
       {Variant(int32_t{9}), "100", ""},         // no such row
-      {Variant(int32_t{1}), "1'00", ""},        // a hostile number matches nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(automation::CStr(c.row) + " of " + c.numreg);
     EXPECT_EQ(dal->GetLocationWMS(1, c.numreg, c.row), c.location);
   }
+  // A hostile number matches nothing where the column takes any text; a
+  // server with a numeric column refuses it, as SQL Server does, and nothing
+  // changes.
+  if (GetParam() == Engine::Sqlite) {
+    EXPECT_EQ(dal->GetLocationWMS(1, "1'00", Variant(int32_t{1})), "");
+  } else {
+    EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "1'00", Variant(int32_t{1})); }), ado::errors::kProviderError);
+  }
+  EXPECT_EQ(automation::CLng(conn->execute("SELECT COUNT(*) FROM DO30_DOCCORPO", ado::adCmdText)->value(size_t{0})), 3);
   EXPECT_TRUE(log->lines.empty()) << "lookups log nothing";
 }
 

@@ -15,7 +15,7 @@ class PickingOrdersTest : public DalTest {
   };
   Row row(int32_t id) {
     auto rs = conn->execute("SELECT * FROM WM10_ORDPREL WHERE WM10_ID = " + std::to_string(id), ado::adCmdText);
-    return {automation::CLng(rs->value("WM10_DITTA_CG18")), rs->value("WM10_NUMREG_CO99").string(),
+    return {automation::CLng(rs->value("WM10_DITTA_CG18")), automation::CStr(rs->value("WM10_NUMREG_CO99")),
             rs->value("WM10_MASTERKEY").string(), rs->value("WM10_PROCESSOWMS").string(),
             automation::CLng(rs->value("WM10_INDSTATO")), automation::CLng(rs->value("WM10_PROGINVIO"))};
   }
@@ -54,8 +54,8 @@ TEST_P(PickingOrdersTest, InsertionStoresTheOrderInStateZero) {
   const int32_t id = dal->CreazioneOrdineDiPrelievo(7, "0123 ", "PROC X", 3);
   const Row r = row(id);
   EXPECT_EQ(r.company, 7);
-  EXPECT_EQ(r.numreg, "0123 ") << "stored unchanged, not trimmed";
-  EXPECT_EQ(r.masterKey, "0123 |7|3");
+  EXPECT_EQ(r.numreg, "123") << "stored as the number it stands for";
+  EXPECT_EQ(r.masterKey, "123|7|3");
   EXPECT_EQ(r.process, "PROC X");
   EXPECT_EQ(r.state, 0);
   EXPECT_EQ(r.progSend, 3);
@@ -108,16 +108,31 @@ TEST_P(PickingOrdersTest, HostileValuesAreStoredUnchangedAndTouchNothingElse) {
   send("1", 2);
   const std::string hostile[] = {"O'Brien", "'; DROP TABLE WM10_ORDPREL; --", "it\xCA\xBCs", std::string(4000, '9'),
                                  "x'); DELETE FROM WM10_ORDPREL; --"};
+  int32_t numreg = 100;
   for (const auto& h : hostile) {
     SCOPED_TRACE(h.substr(0, 40));
-    const int32_t id = dal->CreazioneOrdineDiPrelievo(1, h, h, 1);
+    const int32_t id = dal->CreazioneOrdineDiPrelievo(1, std::to_string(++numreg), h, 1);
     const Row r = row(id);
-    EXPECT_EQ(r.numreg, h);
     EXPECT_EQ(r.process, h);
-    EXPECT_EQ(r.masterKey, h + "|1|1");
+    EXPECT_EQ(r.masterKey, std::to_string(numreg) + "|1|1");
+    // A registration number is a whole number: hostile text is refused
+    // before any SQL runs.
+    EXPECT_EQ(errorOf([&] { dal->CreazioneOrdineDiPrelievo(1, h, "P", 1); }),
+              h == hostile[3] ? automation::err::kOverflow : automation::err::kTypeMismatch);
   }
   EXPECT_EQ(count("WM10_ORDPREL"), 1 + static_cast<int32_t>(std::size(hostile)));
   EXPECT_EQ(row(1).state, 2);
+}
+
+TEST_P(PickingOrdersTest, AZeroPaddedNumberContinuesTheDocumentsSendNumbers) {
+  for (const char* given : {"0123", " 123 ", "123", "000123"}) send(given, 2);
+  EXPECT_EQ(dal->GetProgSend(1, "123"), 5);
+  auto keys = conn->execute("SELECT WM10_MASTERKEY FROM WM10_ORDPREL ORDER BY WM10_ID", ado::adCmdText);
+  std::vector<std::string> masterKeys;
+  for (; !keys->eof(); keys->moveNext()) masterKeys.push_back(keys->value(size_t{0}).string());
+  EXPECT_EQ(masterKeys, (std::vector<std::string>{"123|1|1", "123|1|2", "123|1|3", "123|1|4"}));
+  EXPECT_EQ(errorOf([&] { dal->CreazioneOrdineDiPrelievo(1, "12.5", "P", 5); }), automation::err::kTypeMismatch);
+  EXPECT_EQ(count("WM10_ORDPREL"), 4);
 }
 
 TEST_P(PickingOrdersTest, FailedInsertionLeavesNoRowAndCarriesTheDatabaseMessage) {

@@ -315,6 +315,71 @@ TEST_P(SendRecording, HeaderValuesThatCannotBeTakenReachTheCaller) {
   }
 }
 
+TEST_P(SendRecording, BadDocumentDataFailsTheTransmissionWithItsErrorLine) {
+  struct Case {
+    const char* name;
+    const char* change;       // an UPDATE of the body
+    const char* dropColumn;   // a column the host's recordset lacks ("" for none)
+    const char* table;        // of that column
+    const char* line;
+    const char* textColumn;   // a numeric column the change puts text in
+  };
+  const Case cases[] = {
+      {"quantity that is not a number", "DO30_QTA1 = 'abc'", "", "", "TrasmissioneProcesso: VB Error 13: Type mismatch",
+       "DO30_QTA1"},
+      {"header without its notes", "", "DO11_NOTEDOCUM", "DO11_DOCTESTATA",
+       "TrasmissioneProcesso: VB Error 3265: Item cannot be found in the collection corresponding to the requested "
+       "name or ordinal.",
+       nullptr},
+      {"body without its second unit", "", "DO30_UM2", "DO30_DOCCORPO",
+       "AddRowMasterBody: VB Error 3265: Item cannot be found in the collection corresponding to the requested name "
+       "or ordinal.",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDatabase fresh(true, engine());
+    conn = fresh.connect();
+    if (c.textColumn) allowAnyText("DO30_DOCCORPO", c.textColumn);
+    if (*c.change) sql(std::string("UPDATE DO30_DOCCORPO SET ") + c.change + " WHERE DO30_NUMREG_CO99 = 1000004");
+    regDoc->load(*conn, 1, "1000004");
+    if (*c.dropColumn) {
+      // The same rows without the column.
+      auto all = conn->execute(std::string("SELECT * FROM ") + c.table + " WHERE " +
+                                   std::string(c.table).substr(0, 4) + "_NUMREG_CO99 = 1000004", ado::adCmdText);
+      std::string columns;
+      for (size_t i = 0; i < all->fieldCount(); ++i)
+        if (!com::sameName(all->fieldInfo(i).name, c.dropColumn)) columns += (columns.empty() ? "" : ", ") + all->fieldInfo(i).name;
+      auto partial = conn->execute("SELECT " + columns + " FROM " + c.table + " WHERE " +
+                                       std::string(c.table).substr(0, 4) + "_NUMREG_CO99 = 1000004", ado::adCmdText);
+      (std::string(c.table) == "DO11_DOCTESTATA" ? regDoc->header : regDoc->body) = partial;
+    }
+    initialize();
+    EXPECT_FALSE(plugin->SendDocumentToWMS());
+    EXPECT_EQ(linesAt("Error"), std::vector<std::string>{c.line});
+    EXPECT_EQ(orders("1000004"), (std::vector<PickingOrder>{{99, 1, "1000004|1|1", "SUBCONTRACT_OUT"}}));
+  }
+}
+
+TEST_P(SendRecording, RecordsetsTheHostMayLeaveOut) {
+  open("1000001");
+  regDoc->delivery = nullptr;
+  regDoc->projects = nullptr;
+  regDoc->details = nullptr;
+  ASSERT_TRUE(plugin->SendDocumentToWMS());
+  EXPECT_FALSE(recorder().headers.at(0)->DeliveryDate);
+  for (const auto& r : recorder().rows()) EXPECT_FALSE(r->ProjectCode);
+  // A Null registration number cannot be taken as text: nothing is recorded.
+  sql("UPDATE DO11_DOCTESTATA SET DO11_NOTEDOCUM = NULL WHERE DO11_NUMREG_CO99 = 1000001");
+  auto header = conn->execute("SELECT DO11_DITTA_CG18, NULL AS DO11_NUMREG_CO99, DO11_DOCUM_MG36, DO11_TIPODOC, "
+                              "DO11_STIPODOC, DO11_TIPOCF_CG44, DO11_CLIFOR_CG44, DO11_CODDEP FROM DO11_DOCTESTATA "
+                              "WHERE DO11_NUMREG_CO99 = 1000001",
+                              ado::adCmdText);
+  regDoc->header = header;
+  EXPECT_EQ(errorOf([&] { plugin->SendDocumentToWMS(); }), automation::err::kInvalidUseOfNull);
+  EXPECT_EQ(orders("1000001").size(), 1u);
+}
+
 // --- lots ---------------------------------------------------------------------------
 
 TEST_P(SendRecording, LotQuantitiesAgainstTheRow) {

@@ -1,0 +1,306 @@
+// One send of a large document with lots and serial numbers, end to end:
+// the reference host loads it, the plug-in sends it through the WMS client
+// to the reference WMS running in its own process on loopback. Beside it, a
+// hand-written floor that runs the same SQL queries as prepared sqlite3
+// statements and makes the same WMS client calls with records built
+// beforehand: what is left between the two is the plug-in's own work.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "ado/connection.h"
+#include "com/dispatcher.h"
+#include "com/registry.h"
+#include "database/erp_database.h"
+#include "external/host.h"
+#include "host/active_interface.h"
+#include "host/reg_doc.h"
+#include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "wmsws/factory.h"
+
+namespace {
+
+using kora::automation::Variant;
+namespace ext = kora::external;
+
+constexpr const char* kUser = "bench";
+constexpr const char* kPassword = "bench-Pa55";
+constexpr int kSerialEvery = 10;  // one row in ten carries a serial number
+
+class NullLog : public ext::Cls_SrvLog {
+ public:
+  void WriteLog(std::string&, std::string&, std::string&, std::string&) override {}
+  int32_t ShowWarning(std::string&, int32_t&, std::string, int32_t&, int32_t&) override { return 1; }
+};
+
+/// wms-sim in a process of its own, so the sending process's memory is its own.
+class SimProcess {
+ public:
+  SimProcess() {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::setenv("KORA_WMSSIM_USER", kUser, 1);
+      ::setenv("KORA_WMSSIM_PASSWORD", kPassword, 1);
+      const std::string sim = std::string(KORA_BINARY_DIR) + "/wms-sim";
+      ::execl(sim.c_str(), "wms-sim", "--port", "0", "--threads", "4", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* f = ::fdopen(out[0], "r");
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, f)) throw std::runtime_error("wms-sim did not start");
+    std::fclose(f);
+    const std::string text(line);
+    port_ = std::stoi(text.substr(text.rfind(':') + 1));
+  }
+  ~SimProcess() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+/// A database with company 1 pointed at the simulator and one document of
+/// `rows` goods rows, each with two lots; every tenth row's second lot
+/// carries a serial number.
+struct Document {
+  std::filesystem::path path;
+  kora::ado::ConnectionPtr conn;
+  int rows;
+  int64_t numreg;
+
+  Document(int rows_, const std::string& baseUrl) : rows(rows_), numreg(5000000 + rows_) {
+    path = std::filesystem::temp_directory_path() /
+           ("kora-send-bench-" + std::to_string(::getpid()) + "-" + std::to_string(rows) + ".sqlite");
+    kora::database::createDatabase(path, {.demo = true, .overwrite = true});
+    conn = kora::ado::openConnection("Provider=SQLite;Data Source=" + path.string());
+    exec("UPDATE WM00_CONFIG SET WM00_WABASEURL = '" + baseUrl + "', WM00_WAUTENTE = '" + kUser +
+         "', WM00_WAPASSWORD = 'X' WHERE WM00_DITTA_CG18 = 1");
+    const std::string n = std::to_string(numreg);
+    exec("BEGIN");
+    exec("INSERT INTO DO11_DOCTESTATA VALUES (1, " + n +
+         ", 'DDT', 10, 0, 0, 1001, '2026-12-01', 77, '1', 'bench', '01', 101, 'REP1')");
+    for (int r = 1; r <= rows; ++r) {
+      const std::string row = std::to_string(r);
+      exec("INSERT INTO DO30_DOCCORPO VALUES (1, " + n + ", " + row + ", " + row + ", 0, 'ART-" + row +
+           "', 'OPT', 'PZ', 'KG', 9, 1, '0" + std::to_string(1 + r % 2) + "', 101, NULL)");
+      exec("INSERT INTO DO52_LOTTIMATRICOLE VALUES (1, " + n + ", " + row + ", 1, 'LOT-A', NULL, 4, 0.5)");
+      const std::string serial = r % kSerialEvery == 0 ? "'SN-" + row + "'" : "NULL";
+      exec("INSERT INTO DO52_LOTTIMATRICOLE VALUES (1, " + n + ", " + row + ", 2, 'LOT-B', " + serial + ", 5, 0.5)");
+    }
+    exec("COMMIT");
+  }
+  ~Document() {
+    conn.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+  }
+  void exec(const std::string& sql) { conn->execute(sql, kora::ado::adCmdText | kora::ado::adExecuteNoRecords); }
+};
+
+struct Environment {
+  SimProcess sim;
+  std::map<int, std::unique_ptr<Document>> documents;
+  kora::com::ScopedClass log{ext::kSrvLogProgId, [] { return std::make_shared<NullLog>(); }};
+  kora::com::ScopedClass wms{ext::kWmsClientProgId, [] { return kora::wmsws::createWmsClient(); }};
+  kora::com::ScopedClass decrypt{kora::dal::kDecryptProgId, [] {
+                                   auto d = std::make_shared<kora::com::Dispatcher>();
+                                   d->method("XORDecryptGeneric", [](std::span<Variant>) { return Variant(kPassword); });
+                                   return d;
+                                 }};
+
+  Document& document(int rows) {
+    auto& d = documents[rows];
+    if (!d) d = std::make_unique<Document>(rows, sim.baseUrl());
+    return *d;
+  }
+};
+
+Environment& environment() {
+  static Environment e;
+  return e;
+}
+
+void reportPeakMemory(benchmark::State& state) {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["rows"] = static_cast<double>(state.range(0));
+}
+
+void BM_Send_Plugin(benchmark::State& state) {
+  auto& doc = environment().document(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto regDoc = std::make_shared<kora::host::RegDoc>();
+    regDoc->settings()->Connection(doc.conn);
+    regDoc->settings()->Company(1);
+    regDoc->settings()->LotsAndSerials(true);
+    regDoc->LoadDocument("DO11_NUMREG_CO99 = " + std::to_string(doc.numreg));
+    auto active = std::make_shared<kora::host::ActiveInterface>();
+    active->setCompanyCode(1);
+    kora::plugin::CLSWM_PLUGINREGDOC plugin;
+    kora::com::ObjectPtr c = doc.conn, rd = regDoc, ai = active, company = ext::currentCompanyOf(active);
+    plugin.ICLSMG_REGDOCVERT_Initialize(Variant(""), c, rd, ai, company, 0);
+    state.ResumeTiming();
+    if (!plugin.SendDocumentToWMS()) state.SkipWithError("the send failed");
+  }
+  reportPeakMemory(state);
+}
+
+struct Stmt {
+  sqlite3_stmt* st = nullptr;
+  Stmt(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+  }
+  ~Stmt() { sqlite3_finalize(st); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  bool step() {
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw std::runtime_error("sqlite3_step");
+    return rc == SQLITE_ROW;
+  }
+  void reset() { sqlite3_reset(st); }
+};
+
+struct DbHandle {
+  sqlite3* db = nullptr;
+  explicit DbHandle(const std::string& path) { sqlite3_open(path.c_str(), &db); }
+  ~DbHandle() { sqlite3_close(db); }
+};
+
+std::shared_ptr<ext::WmsClient> client() {
+  return std::static_pointer_cast<ext::WmsClient>(kora::wmsws::createWmsClient());
+}
+
+/// The same queries and the same WMS calls, with every record built before
+/// the clock starts.
+void BM_Send_Floor(benchmark::State& state) {
+  auto& doc = environment().document(static_cast<int>(state.range(0)));
+  const std::string baseUrl = environment().sim.baseUrl();
+  DbHandle db(doc.path.string());
+  int progSend = 1000;  // above the plug-in's numbers: master keys stay distinct
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++progSend;
+    const std::string key = std::to_string(doc.numreg) + "|1|" + std::to_string(progSend);
+    auto header = std::make_shared<ext::ProcessHeader>();
+    header->CompanyCode = 1;
+    header->CustSuppType = 0;
+    header->CustSuppCode = 1001;
+    header->MasterKey = key;
+    header->ProcessCode = "PICK_OUT";
+    header->DocumentDate = kora::automation::Date::fromParts(2026, 12, 1);
+    header->DocumentReference = "DDT 0000077/1";
+    header->Notes = "bench";
+    header->HeaderFlag = -1;
+    std::vector<std::shared_ptr<ext::ProcessBodyList>> lists;
+    std::vector<std::shared_ptr<ext::SerialNumberRecord>> serials(doc.rows + 1);
+    for (int r = 1; r <= doc.rows; ++r) {
+      auto list = std::make_shared<ext::ProcessBodyList>();
+      for (int lot = 1; lot <= 2; ++lot) {
+        auto row = std::make_shared<ext::ProcessBodyRow>();
+        row->CompanyCode = 1;
+        row->ItemCode = "ART-" + std::to_string(r);
+        row->RowNumber = r;
+        row->ItemOption = "OPT";
+        row->MasterKey = key;
+        row->UnitOfMeasure1 = "PZ";
+        row->UnitOfMeasure2 = "KG";
+        row->WarehouseCode = "0" + std::to_string(1 + r % 2);
+        row->LotProgressive = lot;
+        row->LotCode = lot == 1 ? "LOT-A" : "LOT-B";
+        row->Quantity1 = lot == 1 ? 4.0f : 5.0f;
+        row->Quantity2 = 0.5f;
+        row->PhaseCode = -1;
+        if (lot == 2 && r % kSerialEvery == 0) {
+          row->SerialNumber = "SN-" + std::to_string(r);
+          auto s = std::make_shared<ext::SerialNumberRecord>();
+          s->SerialNumber = row->SerialNumber;
+          s->CompanyCode = 1;
+          s->ItemOption = "OPT";
+          s->ItemCode = row->ItemCode;
+          s->RecordKind = "SERIAL NUMBER";
+          s->LotCode = "LOT-B";
+          serials[r] = s;
+        }
+        list->Add(row);
+      }
+      lists.push_back(std::move(list));
+    }
+    Stmt config(db.db, "SELECT * FROM WM02_LISTEWMS WHERE WM02_DITTA_CG18 = 1 AND WM02_CODDOCUM_MG36 = 'DDT' "
+                       "AND WM02_INDINVIO = 0 AND WM02_INDTIPODOC = 0");
+    Stmt warehouse(db.db, "SELECT * FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = 1 AND WM01_CODDEP_MG58 = ?");
+    Stmt prog(db.db, "SELECT IFNULL(MAX(WM10_PROGINVIO), 0) + 1 FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = 1 AND "
+                     "WM10_NUMREG_CO99 = ?");
+    Stmt insert(db.db, "INSERT INTO WM10_ORDPREL (WM10_DITTA_CG18, WM10_NUMREG_CO99, WM10_MASTERKEY, "
+                       "WM10_PROCESSOWMS, WM10_INDSTATO, WM10_PROGINVIO) VALUES (1, ?, ?, 'PICK_OUT', 0, ?)");
+    Stmt update(db.db, "UPDATE WM10_ORDPREL SET WM10_INDSTATO = ? WHERE WM10_ID = ?");
+    state.ResumeTiming();
+
+    config.step();
+    for (int r = 1; r <= doc.rows; ++r) {
+      const std::string wh = "0" + std::to_string(1 + r % 2);
+      sqlite3_bind_text(warehouse.st, 1, wh.c_str(), -1, SQLITE_TRANSIENT);
+      if (!warehouse.step()) state.SkipWithError("warehouse");
+      warehouse.reset();
+    }
+    sqlite3_bind_int64(prog.st, 1, doc.numreg);
+    prog.step();
+    sqlite3_bind_int64(insert.st, 1, doc.numreg);
+    sqlite3_bind_text(insert.st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(insert.st, 3, progSend);
+    insert.step();
+    const int64_t id = sqlite3_last_insert_rowid(db.db);
+    auto setState = [&](int s) {
+      sqlite3_bind_int(update.st, 1, s);
+      sqlite3_bind_int64(update.st, 2, id);
+      update.step();
+      update.reset();
+    };
+    setState(1);
+
+    int32_t company = 1;
+    std::string env = "PROD", url = baseUrl, user = kUser, password = kPassword, suite = "XLE01";
+    auto wms = client();
+    wms->Initialize(company, env, url, user, password);
+    wms->Synchronize(suite, "");
+    wms->InsertProcessIni(*header);
+    for (int r = 1; r <= doc.rows; ++r) {
+      if (serials[r]) {
+        auto registry = client();
+        registry->Initialize(company, env, url, user, password);
+        registry->RegisterSerialNumber(*serials[r]);
+      }
+      wms->InsertProcessBody(*lists[r - 1]);
+    }
+    wms->InsertProcessConfirm(*header);
+    wms->CloseSession();
+    if (wms->ErrorCode() != 0) state.SkipWithError(wms->ErrorDescription().c_str());
+    setState(2);
+  }
+  reportPeakMemory(state);
+}
+
+BENCHMARK(BM_Send_Plugin)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Send_Floor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "host/host_classes.h"
+
+#include <array>
+
+#include "com/registry.h"
+#include "com/registry_file.h"
+#include "external/host.h"
+#include "external/message_box.h"
+#include "host/active_interface.h"
+#include "host/document_form.h"
+#include "host/reg_doc.h"
+
+namespace kora::host {
+
+namespace {
+
+constexpr std::string_view kThreadingModel = "Apartment";
+
+constexpr std::array<HostClass, 3> kClasses = {{
+    {"RegDoc", external::kRegDocProgId, "{8E3F1A20-5C47-4D1B-B2A6-3F9E0C7D5B01}",
+     [] { return com::ObjectPtr(std::make_shared<RegDoc>()); }},
+    {"ActiveInterface", external::kActiveInterfaceProgId, "{8E3F1A20-5C47-4D1B-B2A6-3F9E0C7D5B02}",
+     [] { return com::ObjectPtr(std::make_shared<ActiveInterface>()); }},
+    {"DocumentForm", external::kDocumentFormProgId, "{8E3F1A20-5C47-4D1B-B2A6-3F9E0C7D5B03}",
+     [] { return com::ObjectPtr(std::make_shared<DocumentForm>()); }},
+}};
+
+}  // namespace
+
+std::span<const HostClass> hostClasses() { return kClasses; }
+
+const HostClass* findHostClass(std::string_view progIdOrClsid) {
+  for (const HostClass& c : kClasses) {
+    if (com::sameName(c.progId, progIdOrClsid) || com::sameName(c.clsid, progIdOrClsid)) return &c;
+  }
+  return nullptr;
+}
+
+void registerHostClasses() {
+  auto& registry = com::ClassRegistry::instance();
+  for (const HostClass& c : kClasses) registry.registerClass(c.progId, c.create);
+  if (!registry.isRegistered(external::kMessageBoxProgId)) external::registerMessageBox();
+}
+
+void registerHostLibrary(const std::filesystem::path& registryFile, const std::filesystem::path& library) {
+  const std::string libraryPath = std::filesystem::absolute(library).lexically_normal().string();
+  com::RegistryFile registry(registryFile);
+  for (const HostClass& c : kClasses) {
+    registry.putClass({std::string(c.progId), std::string(c.clsid), std::string(kThreadingModel), libraryPath, ""});
+  }
+  registry.save();
+}
+
+void unregisterHostLibrary(const std::filesystem::path& registryFile) {
+  com::RegistryFile registry(registryFile);
+  for (const HostClass& c : kClasses) {
+    registry.removeClass(c.progId);
+    registry.removeClass(c.clsid);
+  }
+  registry.save();
+}
+
+}  // namespace kora::host

@@ -1,0 +1,227 @@
+// The send end to end: demo documents loaded by the reference host, the real
+// WMS client, and the reference WMS on loopback.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "com/dispatcher.h"
+#include "host/active_interface.h"
+#include "host/reg_doc.h"
+#include "plugin/send_fixture.h"
+#include "wmssim/running_sim.h"
+#include "wmsws/connection_pool.h"
+#include "wmsws/factory.h"
+
+namespace kora::test {
+namespace {
+
+using nlohmann::json;
+using kora::testing::kSimPassword;
+using kora::testing::kSimUser;
+
+class SendEndToEnd : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    KORA_SKIP_UNLESS_AVAILABLE(GetParam());
+    db = std::make_unique<TempDatabase>(true, GetParam());
+    conn = db->connect();
+    // Each injected delay ends its call within a few seconds.
+    ::setenv("KORA_WMSWS_READ_TIMEOUT_MS", "1000", 1);
+    sql("UPDATE WM00_CONFIG SET WM00_WABASEURL = '" + sim.baseUrl() + "', WM00_WAUTENTE = '" + kSimUser +
+        "', WM00_WAPASSWORD = 'CIPHERED' WHERE WM00_DITTA_CG18 = 1");
+  }
+  void TearDown() override {
+    ::unsetenv("KORA_WMSWS_READ_TIMEOUT_MS");
+    wmsws::ConnectionPool::shared().clear();
+  }
+
+  void sql(const std::string& text) { conn->execute(text, ado::adCmdText | ado::adExecuteNoRecords); }
+
+  /// A plug-in initialised by the host for `numreg` of company 1.
+  std::unique_ptr<plugin::CLSWM_PLUGINREGDOC> pluginFor(const std::string& numreg) {
+    regDoc = std::make_shared<host::RegDoc>();
+    regDoc->settings()->Connection(conn);
+    regDoc->settings()->Company(1);
+    regDoc->settings()->LotsAndSerials(true);
+    regDoc->LoadDocument("DO11_NUMREG_CO99 = " + numreg);
+    EXPECT_FALSE(regDoc->HasError()) << regDoc->ErrorText();
+    auto active = std::make_shared<host::ActiveInterface>();
+    active->setCompanyCode(1);
+    auto p = std::make_unique<plugin::CLSWM_PLUGINREGDOC>();
+    com::ObjectPtr c = conn, rd = regDoc, ai = active, company = external::currentCompanyOf(active);
+    EXPECT_TRUE(p->ICLSMG_REGDOCVERT_Initialize(Variant(db->connectionString()), c, rd, ai, company, 0));
+    return p;
+  }
+
+  std::vector<PickingOrder> orders(const std::string& numreg) {
+    std::vector<PickingOrder> out;
+    auto rs = conn->execute("SELECT WM10_INDSTATO, WM10_PROGINVIO, WM10_MASTERKEY, WM10_PROCESSOWMS FROM WM10_ORDPREL "
+                            "WHERE WM10_NUMREG_CO99 = " + numreg + " ORDER BY WM10_ID",
+                            ado::adCmdText);
+    for (; !rs->eof(); rs->moveNext())
+      out.push_back({automation::CLng(rs->value(size_t{0})), automation::CLng(rs->value(size_t{1})),
+                     automation::CStr(rs->value(size_t{2})), automation::RTrimN(rs->value(size_t{3}))});
+    return out;
+  }
+
+  /// The latest process the WMS holds for a master key.
+  json process(const std::string& masterKey) {
+    json found;
+    const json state = sim.adminGet("/admin/state");
+    for (const auto& p : state["Processes"])
+      if (p["MasterKey"] == masterKey) found = p;
+    return found;
+  }
+
+  /// The rows a process received, in order, whatever their grouping into calls.
+  static std::vector<std::string> rowsOf(const json& process) {
+    std::vector<std::string> out;
+    for (const auto& call : process["BodyCalls"])
+      for (const auto& r : call.is_array() ? call : call["Rows"])
+        out.push_back(std::to_string(r.value("RowNumber", 0)) + "/" + std::to_string(r.value("LotProgressive", 0)) +
+                      " " + r.value("ItemCode", "") + " " + r.value("SerialNumber", "") + " " +
+                      json(r.value("Quantity1", 0.0)).dump());
+    return out;
+  }
+
+  std::vector<std::string> errorLines() const {
+    std::vector<std::string> out;
+    for (const auto& l : log->lines)
+      if (l.level == "Error") out.push_back(l.message);
+    return out;
+  }
+
+  kora::testing::RunningSim sim;
+  std::unique_ptr<TempDatabase> db;
+  ado::ConnectionPtr conn;
+  std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+  com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
+  com::ScopedClass wmsClass{external::kWmsClientProgId, [] { return wmsws::createWmsClient(); }};
+  com::ScopedClass decryptClass{dal::kDecryptProgId, [] {
+                                  auto d = std::make_shared<com::Dispatcher>();
+                                  d->method("XORDecryptGeneric", [](std::span<Variant>) { return Variant(kSimPassword); });
+                                  return d;
+                                }};
+  std::shared_ptr<host::RegDoc> regDoc;
+};
+
+TEST_P(SendEndToEnd, EachKindOfDocumentReachesTheWms) {
+  struct Case {
+    const char* numreg;
+    const char* process;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"1000001", "PICK_OUT",
+       {"4/1 ART-300 SN-0001 1.0", "4/2 ART-300 SN-0002 1.0", "1/1 ART-100  3.0", "1/2 ART-100  4.0",
+        "1/3 ART-100  3.0", "2/0 ART-200  4.0"}},
+      {"1000003", "TRANSFER", {"1/0 ART-100  5.0", "2/0 ART-200  1.0"}},
+      {"1000004", "SUBCONTRACT_OUT", {"1/0 SEMI-10  20.0"}},
+      {"1000005", "SUBCONTRACT_IN", {"1/0 SEMI-10  20.0", "2/0 SEMI-20  8.0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.numreg);
+    auto plugin = pluginFor(c.numreg);
+    plugin->ICLSMG_REGDOCVERT_EndUpdateDocTestata();
+    const std::string key = std::string(c.numreg) + "|1|1";
+    EXPECT_EQ(orders(c.numreg), (std::vector<PickingOrder>{{2, 1, key, c.process}}));
+    const json p = process(key);
+    EXPECT_EQ(p["State"], "confirmed");
+    EXPECT_EQ(p["Header"]["ProcessCode"], c.process);
+    EXPECT_EQ(rowsOf(p), c.rows);
+    EXPECT_TRUE(regDoc->WmsSent());
+  }
+  EXPECT_EQ(errorLines(), std::vector<std::string>{});
+  const json serials = sim.adminGet("/admin/state")["SerialNumbers"];
+  EXPECT_EQ(serials.size(), 2u);
+  const json phased = process("1000005|1|1")["BodyCalls"];
+  EXPECT_EQ(phased.dump().find("\"PhaseCode\":530") != std::string::npos, true) << phased.dump();
+  const json linked = process("1000003|1|1")["BodyCalls"];
+  EXPECT_NE(linked.dump().find("A-01-03"), std::string::npos) << linked.dump();
+}
+
+TEST_P(SendEndToEnd, SecondSendIsNumberedTwoAndAZeroPaddedNumberIsTheSameDocument) {
+  auto plugin = pluginFor("1000004");
+  ASSERT_TRUE(plugin->SendDocumentToWMS());
+  auto again = pluginFor("0001000004");
+  ASSERT_TRUE(again->SendDocumentToWMS());
+  EXPECT_EQ(orders("1000004"), (std::vector<PickingOrder>{{2, 1, "1000004|1|1", "SUBCONTRACT_OUT"},
+                                                           {2, 2, "1000004|1|2", "SUBCONTRACT_OUT"}}));
+  EXPECT_EQ(process("1000004|1|2")["State"], "confirmed");
+}
+
+TEST_P(SendEndToEnd, InjectedFaultsFailTheirStepWithOneErrorLine) {
+  struct Step {
+    const char* operation;
+    const char* prefix;
+  };
+  const Step steps[] = {
+      {"Initialize", "KORA_WMSWS initialization failed ("},
+      {"Synchronize", "Syhchronization failed ("},
+      {"InsertProcessIni", "KORA_WMSWS InsertProcessIni failed ("},
+      {"InsertProcessBody", "KORA_WMSWS InsertProcessBody failed ("},
+      {"InsertProcessConfirm", "KORA_WMSWS InsertProcessConfirm failed ("},
+  };
+  const char* kinds[] = {"refuse-auth", "http500", "drop", "delay", "malformed"};
+  int sends = 0;
+  for (const auto& step : steps) {
+    for (const char* kind : kinds) {
+      SCOPED_TRACE(std::string(step.operation) + " " + kind);
+      sim.adminSend("DELETE", "/admin/faults");
+      sim.fault(step.operation, kind, std::string(kind) == "delay" ? 2500 : 0);
+      auto plugin = pluginFor("1000004");
+      log->lines.clear();
+      EXPECT_FALSE(plugin->SendDocumentToWMS());
+      ++sends;
+      const auto order = orders("1000004").back();
+      EXPECT_EQ(order.state, 99);
+      EXPECT_EQ(order.progSend, sends);
+      const auto errors = errorLines();
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].rfind(step.prefix, 0), 0u) << errors[0];
+      for (const auto& l : log->lines) EXPECT_EQ(l.message.find(kSimPassword), std::string::npos) << l.message;
+      wmsws::ConnectionPool::shared().clear();
+    }
+  }
+}
+
+TEST_P(SendEndToEnd, FaultsAfterTheConfirmLeaveTheDocumentSent) {
+  for (const char* operation : {"RegisterSerialNumber", "CloseSession"}) {
+    SCOPED_TRACE(operation);
+    sim.adminSend("DELETE", "/admin/faults");
+    sim.fault(operation, "http500", 0, 100);
+    auto plugin = pluginFor("1000001");
+    EXPECT_TRUE(plugin->SendDocumentToWMS());
+    EXPECT_EQ(orders("1000001").back().state, 2);
+  }
+}
+
+TEST_P(SendEndToEnd, VoidOfAConfirmedProcessAndARefusedOne) {
+  auto plugin = pluginFor("1000004");
+  ASSERT_TRUE(plugin->SendDocumentToWMS());
+  plugin::PluginInspector in{*plugin};
+  using V = plugin::CLSWM_PLUGINREGDOC::Voidability;
+  EXPECT_EQ(in.checkVoidability("1000004|1|1"), V::Voidable);
+  EXPECT_TRUE(in.annullamentoProcesso("1000004|1|1"));
+  EXPECT_EQ(process("1000004|1|1")["State"], "voided");
+  EXPECT_EQ(in.checkVoidability("1000004|1|1"), V::NotVoidable);
+  EXPECT_FALSE(in.annullamentoProcesso("1000004|1|1")) << "a voided process cannot be voided again";
+  EXPECT_EQ(in.checkVoidability("no-such-key"), V::NotVoidable);
+
+  // Picked goods can no longer be voided.
+  ASSERT_TRUE(plugin->SendDocumentToWMS());
+  const std::string id = process("1000004|1|2")["ProcessId"];
+  ASSERT_EQ(sim.adminSend("POST", "/admin/processes/" + id + "/picked"), 200);
+  EXPECT_EQ(in.checkVoidability("1000004|1|2"), V::NotVoidable);
+
+  // A WMS that cannot be reached is not a "no".
+  sim.stop();
+  wmsws::ConnectionPool::shared().clear();
+  EXPECT_EQ(in.checkVoidability("1000004|1|2"), V::CouldNotAsk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SendEndToEnd, allEngines(), engineName);
+
+}  // namespace
+}  // namespace kora::test
