@@ -14,7 +14,7 @@ eval "$(scripts/postgres-server.sh start)"
 trap 'scripts/postgres-server.sh stop "$KORA_PG_DIR"' EXIT
 # A PostgreSQL test that finds no server fails instead of being skipped.
 export KORA_REQUIRE_POSTGRES=1
-postgres_tests="$(ctest --preset "$preset" -N -R '/PostgreSQL$' | sed -n 's/^Total Tests: //p')"
+postgres_tests="$(ctest --preset "$preset" -N -R '/PostgreSQL' | sed -n 's/^Total Tests: //p')"
 if [ "${postgres_tests:-0}" -eq 0 ]; then
   echo "test.sh: no PostgreSQL tests were found" >&2
   exit 1
