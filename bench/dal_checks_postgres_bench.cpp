@@ -2,7 +2,7 @@
 // 10,000-row body, against a PostgreSQL server: through the data-access class
 // and the ODBC backend, beside a hand-written loop of ODBC statements
 // prepared once. KORA_BENCH_POSTGRES is the ODBC connection string of a
-// database holding the ERP tables (kora-wms init-db --server); the
+// database holding the ERP tables (kora-wms --db ... init-db); the
 // benchmark empties and fills the tables it reads.
 #include <benchmark/benchmark.h>
 #include <sql.h>

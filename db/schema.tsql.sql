@@ -40,7 +40,9 @@ CREATE TABLE WM10_ORDPREL (
   WM10_INDSTATO      INT NOT NULL DEFAULT 0,
   WM10_PROGINVIO     INT NOT NULL
 );
-CREATE INDEX WM10_ORDPREL_DOC ON WM10_ORDPREL (WM10_DITTA_CG18, WM10_NUMREG_CO99);
+-- One send number per document: two sends taking the same number at once
+-- collide here, and the later one is refused instead of duplicating a master key.
+CREATE UNIQUE INDEX WM10_ORDPREL_SEND ON WM10_ORDPREL (WM10_DITTA_CG18, WM10_NUMREG_CO99, WM10_PROGINVIO);
 
 -- Stock-movement causals and how each updates the stock quantities
 -- (quantity number 1 is the current stock).

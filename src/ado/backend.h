@@ -30,10 +30,15 @@ class Backend {
 
   /// The database engine behind the backend.
   virtual Engine engine() const = 0;
+
+  /// How long a statement waits for a lock held by another connection
+  /// before failing (on a server: how long any statement may run); 0 waits
+  /// without limit.
+  virtual void setLockWait(long seconds) = 0;
 };
 
 /// Opens the SQLite database at `path` (":memory:" for a private in-memory one).
-std::unique_ptr<Backend> openSqliteBackend(const std::string& path);
+std::unique_ptr<Backend> openSqliteBackend(const std::string& path, long lockWaitSeconds);
 
 namespace odbc {
 struct Target;

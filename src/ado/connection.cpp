@@ -35,13 +35,16 @@ void Connection::open(std::string_view connectionString) {
   if (backend_) throw errors::objectOpen();
   detail::ConnectionString parsed(connectionString);
   if (auto target = odbc::targetOf(parsed)) {
+    // A Command Timeout in the string is the connection's CommandTimeout.
+    if (target->queryTimeoutSeconds) commandTimeout_ = *target->queryTimeoutSeconds;
+    target->queryTimeoutSeconds = commandTimeout_;
     backend_ = openOdbcBackend(*target);
     connectionString_ = std::string(connectionString);
     return;
   }
   auto source = parsed.value("Data Source");
   if (!source || source->empty()) throw errors::invalidArgument("the connection string names no Data Source");
-  backend_ = openSqliteBackend(*source);
+  backend_ = openSqliteBackend(*source, commandTimeout_);
   connectionString_ = std::string(connectionString);
 }
 
@@ -59,12 +62,23 @@ void Connection::close() {
   backend_.reset();
 }
 
+void Connection::setCommandTimeout(long seconds) {
+  if (seconds < 0) throw errors::invalidArgument("CommandTimeout is a number of seconds, 0 to wait without limit");
+  if (backend_) backend_->setLockWait(seconds);
+  commandTimeout_ = seconds;
+}
+
+long Connection::commandTimeout() const { return commandTimeout_; }
+
 void Connection::setCursorLocation(CursorLocation location) { cursorLocation_ = location; }
 
 CursorLocation Connection::cursorLocation() const { return cursorLocation_; }
 
+void Connection::setObserver(std::shared_ptr<CommandObserver> observer) { observer_ = std::move(observer); }
+
 RecordsetPtr Connection::execute(std::string_view commandText, long options, long* recordsAffected) {
   if (!backend_) throw errors::connectionClosed();
+  if (observer_) observer_->commandExecuted(commandText, {}, options);
   Backend::Request request;
   request.text = commandText;
   request.wantRecords = wantsRecords(options);
@@ -75,6 +89,7 @@ RecordsetPtr Connection::execute(std::string_view commandText, long options, lon
 RecordsetPtr Connection::execute(std::string_view commandText, const std::vector<Variant>& parameters, long options,
                                  long* recordsAffected) {
   if (!backend_) throw errors::connectionClosed();
+  if (observer_) observer_->commandExecuted(commandText, parameters, options);
   Backend::Request request;
   request.text = commandText;
   request.parameters = &parameters;
@@ -87,6 +102,7 @@ Variant Connection::get(std::string_view member) {
   if (sameName(member, "ConnectionString")) return Variant(connectionString_);
   if (sameName(member, "State")) return Variant(static_cast<int32_t>(state()));
   if (sameName(member, "CursorLocation")) return Variant(static_cast<int32_t>(cursorLocation_));
+  if (sameName(member, "CommandTimeout")) return Variant(static_cast<int32_t>(commandTimeout_));
   return Object::get(member);
 }
 
@@ -98,6 +114,7 @@ void Connection::put(std::string_view member, const Variant& value) {
       throw errors::invalidArgument("CursorLocation is 2 (server) or 3 (client)");
     return setCursorLocation(static_cast<CursorLocation>(location));
   }
+  if (sameName(member, "CommandTimeout")) return setCommandTimeout(automation::CLng(value));
   Object::put(member, value);
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ado/command_observer.h"
 #include "ado/recordset.h"
 #include "com/object.h"
 
@@ -29,9 +30,11 @@ class Connection : public com::Object {
   Connection();
   ~Connection() override;
 
-  /// Opens the database; the database's own code and message on failure
-  /// (never the password), 3706 for an unknown provider, 3001 without a
-  /// Data Source or with Integrated Security.
+  /// Opens the database; a provider error (-2147467259, the database's own
+  /// code as native error and its text, never the password) on failure,
+  /// 3706 for an unknown provider, 3001 without a Data Source or with
+  /// Integrated Security. An SQLite Data Source is a file path (":memory:"
+  /// for a private in-memory database), never a URI.
   void open(std::string_view connectionString);
   const std::string& connectionString() const;
   /// The engine of the open connection (3709 when closed).
@@ -39,10 +42,21 @@ class Connection : public com::Object {
   ObjectState state() const;
   void close();
 
+  /// Seconds a command waits for a lock held by another connection (another
+  /// process writing) before it fails with -2147467259, as the platform's
+  /// CommandTimeout; 0 waits without limit. 30 by default; may be set before
+  /// or after open. Negative values raise 3001.
+  void setCommandTimeout(long seconds);
+  long commandTimeout() const;
+
   /// Client (default) gives recordsets with a real RecordCount; Server gives
   /// forward-only recordsets whose RecordCount is -1.
   void setCursorLocation(CursorLocation location);
   CursorLocation cursorLocation() const;
+
+  /// Shows every later command of this connection to `observer` (nullptr
+  /// stops it); the connection shares its ownership.
+  void setObserver(std::shared_ptr<CommandObserver> observer);
 
   /// Runs SQL Server command text. `options` as the platform passes them:
   /// adCmdText (1), adCmdText|adExecuteNoRecords (129), adCmdUnspecified (-1).
@@ -57,8 +71,8 @@ class Connection : public com::Object {
   RecordsetPtr execute(std::string_view commandText, const std::vector<Variant>& parameters,
                        long options = adCmdText, long* recordsAffected = nullptr);
 
-  // Late-bound surface: ConnectionString, State, CursorLocation, Execute,
-  // Open, Close.
+  // Late-bound surface: ConnectionString, State, CursorLocation,
+  // CommandTimeout, Execute, Open, Close.
   Variant get(std::string_view member) override;
   void put(std::string_view member, const Variant& value) override;
   Variant call(std::string_view member, std::span<Variant> args) override;
@@ -66,6 +80,8 @@ class Connection : public com::Object {
  private:
   std::string connectionString_;
   CursorLocation cursorLocation_ = CursorLocation::Client;
+  std::shared_ptr<CommandObserver> observer_;
+  long commandTimeout_ = 30;
   std::unique_ptr<Backend> backend_;
 };
 

@@ -13,12 +13,6 @@ inline constexpr int32_t kFeatureNotAvailable = 3251;
 inline constexpr int32_t kProviderNotFound = 3706;
 inline constexpr int32_t kConnectionClosed = 3709;
 inline constexpr int32_t kObjectOpen = 3705;
-/// Errors a database server reports, as the platform's SQL Server provider
-/// numbers them: a fault of the command text, a broken constraint, anything
-/// else. The server's own code and text are in the description.
-inline constexpr int32_t kCommandTextError = -2147217900;
-inline constexpr int32_t kConstraintViolation = -2147217873;
-inline constexpr int32_t kProviderError = -2147467259;
 
 inline automation::Error bofOrEof() {
   return {automation::err::kAdoBofOrEof,
@@ -63,15 +57,5 @@ inline automation::Error providerNotFound(std::string_view provider) {
   return {kProviderNotFound,
           "Provider cannot be found. It may not be properly installed. (Provider=" + std::string(provider) + ")"};
 }
-
-inline automation::Error commandTextError(std::string description) {
-  return {kCommandTextError, std::move(description)};
-}
-
-inline automation::Error constraintViolation(std::string description) {
-  return {kConstraintViolation, std::move(description)};
-}
-
-inline automation::Error providerError(std::string description) { return {kProviderError, std::move(description)}; }
 
 }  // namespace kora::ado::errors

@@ -65,9 +65,7 @@ class Lexer {
     if (c == '[') return delimited(Tok::Name, ']', "field name in brackets");
     if (c == '#') return delimited(Tok::Date, '#', "date");
     if (c == '\'') return text();
-    if (isDigit(c) || (c == '.' && pos_ + 1 < s_.size() && isDigit(s_[pos_ + 1])) ||
-        ((c == '-' || c == '+') && pos_ + 1 < s_.size() && (isDigit(s_[pos_ + 1]) || s_[pos_ + 1] == '.')))
-      return number();
+    if (startsNumber(pos_) || ((c == '-' || c == '+') && startsNumber(pos_ + 1))) return number();
     if (isNameStart(static_cast<unsigned char>(c))) {
       size_t start = pos_;
       while (pos_ < s_.size() && isNameChar(static_cast<unsigned char>(s_[pos_]))) ++pos_;
@@ -118,12 +116,21 @@ class Lexer {
     }
   }
 
+  // A digit, a point before a digit, or a currency sign before either.
+  bool startsNumber(size_t at) const {
+    if (at < s_.size() && s_[at] == '$') ++at;
+    if (at >= s_.size()) return false;
+    return isDigit(s_[at]) || (s_[at] == '.' && at + 1 < s_.size() && isDigit(s_[at + 1]));
+  }
+
+  // Numbers may carry a currency sign ($50.00, -$5): it is dropped.
   Token number() {
     Token t;
     t.kind = Tok::Number;
     t.at = pos_;
+    if (s_[pos_] == '-' || s_[pos_] == '+') t.text.push_back(s_[pos_++]);
+    if (s_[pos_] == '$') ++pos_;
     size_t start = pos_;
-    if (s_[pos_] == '-' || s_[pos_] == '+') ++pos_;
     while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
     if (pos_ < s_.size() && s_[pos_] == '.') {
       ++pos_;
@@ -138,7 +145,7 @@ class Lexer {
         pos_ = mark;
       }
     }
-    t.text = std::string(s_.substr(start, pos_ - start));
+    t.text += std::string(s_.substr(start, pos_ - start));
     if (pos_ < s_.size() && isNameChar(static_cast<unsigned char>(s_[pos_])))
       fail("has a malformed number near '" + t.text + s_[pos_] + "'");
     return t;
@@ -258,6 +265,12 @@ class Parser {
       advance();
       node->children.push_back(kind == Filter::Node::Kind::Or ? parseAnd(depth) : parsePrimary(depth));
     }
+    // The criteria syntax refuses a group of clauses joined by OR that is
+    // then joined to another clause by AND: (A OR B) AND C.
+    if (kind == Filter::Node::Kind::And)
+      for (const auto& child : node->children)
+        if (child->kind == Filter::Node::Kind::Or)
+          fail("joins a group of clauses joined by OR to another clause with AND; write (A AND C) OR (B AND C)");
     return node;
   }
 
@@ -284,7 +297,7 @@ class Parser {
     auto node = std::make_unique<Filter::Node>();
     std::string name = tok_.text;
     auto index = store_.find(name);
-    if (!index) fail("names an unknown field '" + name + "'");
+    if (!index) throw errors::itemNotFound();
     node->field = *index;
     advance();
     node->op = parseOperator(name);

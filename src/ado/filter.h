@@ -7,13 +7,16 @@
 
 namespace kora::ado::detail {
 
-/// Compiled recordset filter criteria: comparisons of a field with a number,
-/// 'text' ('' for a quote), #date# or Null, with =, <>, <, >, <=, >= and
-/// LIKE (* or % at the start and/or end), joined by AND / OR and grouped by
-/// parentheses. Field names are resolved once, when the text is parsed.
+/// Compiled recordset filter criteria: comparisons of a field with a number
+/// (optionally with a currency sign, $50.00), 'text' ('' for a quote), #date#
+/// or Null, with =, <>, <, >, <=, >= and LIKE (* or % at the start and/or
+/// end), joined by AND / OR and grouped by parentheses; a group joined by OR
+/// cannot be joined to another clause by AND. Field names are resolved once,
+/// when the text is parsed.
 class Filter {
  public:
-  /// Raises 3001 naming the problem for malformed text or an unknown field.
+  /// Raises 3001 naming the problem for malformed text, 3265 for an unknown
+  /// field.
   static std::shared_ptr<const Filter> parse(std::string_view criteria, const RowStore& store);
   ~Filter();
 

@@ -70,6 +70,12 @@ void Recordset::appendField(std::string name, VarType type) {
 
 void Recordset::open() {
   if (impl_->state == ObjectState::Open) throw errors::objectOpen();
+  // A filter set while closed applies from now on.
+  if (!impl_->filterText.empty()) {
+    impl_->filter = detail::Filter::parse(impl_->filterText, *impl_->store);
+    impl_->filtered.reset();
+    impl_->rebuildView();
+  }
   impl_->state = ObjectState::Open;
   impl_->position = 0;
 }
@@ -188,7 +194,12 @@ RecordsetPtr Recordset::clone(long lockType) const {
 }
 
 void Recordset::setFilter(std::string_view criteria) {
-  if (impl_->state != ObjectState::Open) throw errors::objectClosed();
+  if (impl_->state != ObjectState::Open) {
+    // Kept, and applied when the recordset opens.
+    impl_->filter.reset();
+    impl_->filterText = isBlank(criteria) ? std::string() : std::string(criteria);
+    return;
+  }
   if (impl_->forwardOnly) throw errors::notSupported("Filter");
   if (isBlank(criteria)) {
     impl_->filter.reset();

@@ -106,7 +106,9 @@ class Recordset : public com::Object {
   /// ADO criteria text: comparisons (=, <>, <, >, <=, >=, LIKE with * or %)
   /// of a field with a number, 'text' or #date#, joined with AND / OR and
   /// parentheses. An empty text removes the filter. Malformed text raises
-  /// 3001 with a description naming the problem. Moves to the first row.
+  /// 3001 with a description naming the problem, an unknown field 3265.
+  /// Moves to the first row. On a closed recordset the criteria are kept
+  /// and applied (and checked) when it opens.
   void setFilter(std::string_view criteria);
   /// adFilterNone (0) removes the filter; other numbers raise 3001. Filter,
   /// Sort and Clone raise 3251 on a forward-only recordset.

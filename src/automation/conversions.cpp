@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -34,9 +35,11 @@ std::string_view trimBlanks(std::string_view t) {
   return t;
 }
 
-/// "True" / "False" (any case, surrounding blanks allowed).
+/// "True" / "False", or "#TRUE#" / "#FALSE#" as Write # stores them (any
+/// case, surrounding blanks allowed).
 std::optional<bool> booleanWord(std::string_view text) {
-  const std::string_view t = trimBlanks(text);
+  std::string_view t = trimBlanks(text);
+  if (t.size() > 2 && t.front() == '#' && t.back() == '#') t = t.substr(1, t.size() - 2);
   if (equalsIgnoreCase(t, "True")) return true;
   if (equalsIgnoreCase(t, "False")) return false;
   return std::nullopt;
@@ -83,19 +86,45 @@ Decimal decimalFromText(const std::string& text) {
   return *v;
 }
 
-/// Text of a Single or Double: `digits` significant digits, no trailing
-/// zeros, exponent form (E+nn) where the platform uses it.
+/// Text of a Single or Double: `digits` significant digits without trailing
+/// zeros, in plain notation while that needs at most `digits` decimals and
+/// fewer than `digits` integer digits (0.00001, 0.333333333333333), else as
+/// d.dddE+nn (1E+15, 3.33333333333333E-02), as the platform prints them.
 template <class T>
 std::string binaryToText(T value, int digits) {
   if (value == 0) return "0";
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
-  std::string out(buf, res.ptr);
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
+  const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+  const size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  std::string significant;
+  for (char c : text.substr(0, e))
+    if (c >= '0' && c <= '9') significant.push_back(c);
+  while (significant.size() > 1 && significant.back() == '0') significant.pop_back();
+  const int count = static_cast<int>(significant.size());
   const char sep = regional().decimalSeparator;
-  for (char& c : out) {
-    if (c == '.') c = sep;
-    if (c == 'e') c = 'E';
+  std::string out = value < 0 ? "-" : "";
+  if (exponent < digits && count - 1 - exponent <= digits) {
+    if (exponent < 0) {
+      out += '0';
+      out += sep;
+      out.append(static_cast<size_t>(-exponent - 1), '0');
+      out += significant;
+    } else {
+      const size_t intDigits = static_cast<size_t>(exponent) + 1;
+      out += significant.substr(0, intDigits);
+      if (significant.size() < intDigits) out.append(intDigits - significant.size(), '0');
+      if (significant.size() > intDigits) (out += sep) += significant.substr(intDigits);
+    }
+    return out;
   }
+  out += significant[0];
+  if (count > 1) (out += sep) += significant.substr(1);
+  out += exponent < 0 ? "E-" : "E+";
+  if (std::abs(exponent) < 10) out += '0';
+  out += std::to_string(std::abs(exponent));
   return out;
 }
 
@@ -158,8 +187,11 @@ int compareNumberWithText(const Variant& n, const std::string& s) {
   }
 }
 
-/// nullopt when either side is Null.
-std::optional<int> compareValues(const Variant& a, const Variant& b) {
+/// nullopt when either side is Null. `typedRight`: `b` is a typed operand
+/// (a literal or a variable declared as a number or String), to which a
+/// Variant on the other side is converted; between two Variants a number,
+/// Date or Boolean is always less than text.
+std::optional<int> compareValues(const Variant& a, const Variant& b, bool typedRight) {
   if (a.isNull() || b.isNull()) return std::nullopt;
   const VarType ta = a.type(), tb = b.type();
   if (ta == VarType::Object || tb == VarType::Object || ta == VarType::Missing || tb == VarType::Missing) {
@@ -169,14 +201,18 @@ std::optional<int> compareValues(const Variant& a, const Variant& b) {
   if (ta == VarType::String && tb == VarType::String) return threeWay(a.string().compare(b.string()), 0);
   if (ta == VarType::String && tb == VarType::Empty) return a.string().empty() ? 0 : 1;
   if (ta == VarType::Empty && tb == VarType::String) return b.string().empty() ? 0 : -1;
-  if (tb == VarType::String) return compareNumberWithText(a, b.string());
-  if (ta == VarType::String) return -compareNumberWithText(b, a.string());
+  if (ta == VarType::String || tb == VarType::String) {
+    if (!typedRight) return ta == VarType::String ? 1 : -1;
+    // A typed String compares as text; a typed number converts the text.
+    if (tb == VarType::String) return threeWay(CStr(a).compare(b.string()), 0);
+    return -compareNumberWithText(b, a.string());
+  }
   if (ta == VarType::Decimal || tb == VarType::Decimal) return threeWay(CDec(a), CDec(b));
   return threeWay(CDbl(a), CDbl(b));
 }
 
-Variant comparison(const Variant& a, const Variant& b, bool (*test)(int)) {
-  const auto c = compareValues(valueOf(a), valueOf(b));
+Variant comparison(const Variant& a, const Variant& b, bool typedRight, bool (*test)(int)) {
+  const auto c = compareValues(valueOf(a), valueOf(b), typedRight);
   if (!c) return Variant::null();
   return Variant(test(*c));
 }
@@ -472,22 +508,40 @@ std::string Trim(std::string_view text) {
 }
 
 Variant eq(const Variant& a, const Variant& b) {
-  return comparison(a, b, [](int c) { return c == 0; });
+  return comparison(a, b, false, [](int c) { return c == 0; });
+}
+Variant eq(const Variant& a, const Typed& b) {
+  return comparison(a, b.value, true, [](int c) { return c == 0; });
 }
 Variant ne(const Variant& a, const Variant& b) {
-  return comparison(a, b, [](int c) { return c != 0; });
+  return comparison(a, b, false, [](int c) { return c != 0; });
+}
+Variant ne(const Variant& a, const Typed& b) {
+  return comparison(a, b.value, true, [](int c) { return c != 0; });
 }
 Variant lt(const Variant& a, const Variant& b) {
-  return comparison(a, b, [](int c) { return c < 0; });
+  return comparison(a, b, false, [](int c) { return c < 0; });
+}
+Variant lt(const Variant& a, const Typed& b) {
+  return comparison(a, b.value, true, [](int c) { return c < 0; });
 }
 Variant le(const Variant& a, const Variant& b) {
-  return comparison(a, b, [](int c) { return c <= 0; });
+  return comparison(a, b, false, [](int c) { return c <= 0; });
+}
+Variant le(const Variant& a, const Typed& b) {
+  return comparison(a, b.value, true, [](int c) { return c <= 0; });
 }
 Variant gt(const Variant& a, const Variant& b) {
-  return comparison(a, b, [](int c) { return c > 0; });
+  return comparison(a, b, false, [](int c) { return c > 0; });
+}
+Variant gt(const Variant& a, const Typed& b) {
+  return comparison(a, b.value, true, [](int c) { return c > 0; });
 }
 Variant ge(const Variant& a, const Variant& b) {
-  return comparison(a, b, [](int c) { return c >= 0; });
+  return comparison(a, b, false, [](int c) { return c >= 0; });
+}
+Variant ge(const Variant& a, const Typed& b) {
+  return comparison(a, b.value, true, [](int c) { return c >= 0; });
 }
 
 Variant add(const Variant& a, const Variant& b) { return arithmetic(a, b, false); }

@@ -28,7 +28,7 @@ double CDbl(const Variant& v);
 float CSng(const Variant& v);
 int32_t CLng(const Variant& v);  ///< rounds half-even
 int16_t CInt(const Variant& v);  ///< rounds half-even
-bool CBool(const Variant& v);    ///< numbers: non-zero is True; text "True"/"False" or a number
+bool CBool(const Variant& v);    ///< numbers: non-zero is True; text "True"/"False", "#TRUE#"/"#FALSE#" or a number
 Date CDate(const Variant& v);
 
 /// Format(number, pattern) for patterns made of '0' digits (zero padding to
@@ -44,16 +44,31 @@ std::string Format(const Variant& v, std::string_view pattern);
 std::string RTrim(std::string_view text);
 std::string Trim(std::string_view text);
 
+/// An operand with a type of its own (a literal such as 1 or "A", or a
+/// variable declared as a number or String), as opposed to a Variant.
+struct Typed {
+  Variant value;
+};
+inline Typed typed(Variant value) { return Typed{std::move(value)}; }
+
 /// Comparison operators with the platform's rules: Null on either side gives
-/// Null; numbers compare numerically; text with text compares binary; a
-/// number with numeric text compares numerically, with other text raises 13;
-/// Empty counts as 0 or "". The result is a Boolean Variant or Null.
+/// Null; numbers compare numerically; text with text compares binary; Empty
+/// counts as 0 or "". Between two Variants a number (or Date, Boolean) is
+/// always less than text. With a typed operand the Variant is converted to
+/// its type: to a number for a typed number (text that is not one raises
+/// 13), to text for a typed String. The result is a Boolean Variant or Null.
 Variant eq(const Variant& a, const Variant& b);
 Variant ne(const Variant& a, const Variant& b);
 Variant lt(const Variant& a, const Variant& b);
 Variant le(const Variant& a, const Variant& b);
 Variant gt(const Variant& a, const Variant& b);
 Variant ge(const Variant& a, const Variant& b);
+Variant eq(const Variant& a, const Typed& b);
+Variant ne(const Variant& a, const Typed& b);
+Variant lt(const Variant& a, const Typed& b);
+Variant le(const Variant& a, const Typed& b);
+Variant gt(const Variant& a, const Typed& b);
+Variant ge(const Variant& a, const Typed& b);
 
 /// Arithmetic with Null propagation; Decimal when either side is Decimal;
 /// otherwise Date with a Date (Date - Date is a Double), Double with a Double

@@ -106,6 +106,18 @@ std::optional<Date> makeDate(int year, int month, int day, int hour, int minute,
   return Date(serialOf(year, month, day, hour, minute, second));
 }
 
+/// hh:mm[:ss] alone, with blanks around: that time on day 0.
+std::optional<Date> parseTimeOfDay(std::string_view text) {
+  Cursor c{text};
+  c.skipBlanks();
+  int hour, minute, second = 0, count;
+  if (!c.number(2, hour, count) || !c.accept(':') || !c.number(2, minute, count) || count != 2) return std::nullopt;
+  if (c.accept(':') && (!c.number(2, second, count) || count != 2)) return std::nullopt;
+  c.skipBlanks();
+  if (!c.done()) return std::nullopt;
+  return makeDate(1899, 12, 30, hour, minute, second);
+}
+
 void appendPadded(std::string& out, int value, int width) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%0*d", width, value);
@@ -134,6 +146,8 @@ std::optional<Date> Date::parseIso(std::string_view text) {
 
 std::optional<Date> Date::parse(std::string_view text) {
   if (auto iso = parseIso(text)) return iso;
+  // A time of day alone is that time on day 0, as the platform prints it.
+  if (auto time = parseTimeOfDay(text)) return time;
   const Regional& r = regional();
   Cursor c{text};
   c.skipBlanks();
@@ -183,15 +197,20 @@ Date::Parts Date::parts() const {
 
 namespace {
 /// `separator` and hh:mm:ss, only when the date has a time of day.
-void appendTimeOfDay(std::string& out, const Date::Parts& p, char separator) {
-  if (p.hour == 0 && p.minute == 0 && p.second == 0) return;
-  out += separator;
+void appendClock(std::string& out, const Date::Parts& p) {
   appendPadded(out, p.hour, 2);
   out += ':';
   appendPadded(out, p.minute, 2);
   out += ':';
   appendPadded(out, p.second, 2);
 }
+
+void appendTimeOfDay(std::string& out, const Date::Parts& p, char separator) {
+  if (p.hour == 0 && p.minute == 0 && p.second == 0) return;
+  out += separator;
+  appendClock(out, p);
+}
+
 }  // namespace
 
 std::string Date::toIso() const {
@@ -210,6 +229,12 @@ std::string Date::toString() const {
   const Parts p = parts();
   const Regional& r = regional();
   std::string out;
+  // A value without a day part (day 0, 1899-12-30) is a time of day and
+  // prints as the time alone, midnight included.
+  if (p.year == 1899 && p.month == 12 && p.day == 30) {
+    appendClock(out, p);
+    return out;
+  }
   auto field = [&](char which) {
     if (which == 'y') appendPadded(out, p.year, 4);
     if (which == 'm') appendPadded(out, p.month, 2);

@@ -21,7 +21,8 @@ class Date {
   /// ISO 8601: YYYY-MM-DD, optionally followed by 'T' or ' ' and hh:mm[:ss].
   static std::optional<Date> parseIso(std::string_view text);
   /// The regional short date (order and separator of the regional setting),
-  /// optionally followed by a blank and hh:mm[:ss]; ISO is accepted too.
+  /// optionally followed by a blank and hh:mm[:ss]; ISO is accepted too, and
+  /// hh:mm[:ss] alone (that time on day 0).
   static std::optional<Date> parse(std::string_view text);
 
   double serial() const { return serial_; }
@@ -30,7 +31,8 @@ class Date {
 
   /// "YYYY-MM-DD" or "YYYY-MM-DDThh:mm:ss" when there is a time of day.
   std::string toIso() const;
-  /// The regional short date, followed by " hh:mm:ss" when there is a time.
+  /// The regional short date, followed by " hh:mm:ss" when there is a time;
+  /// "hh:mm:ss" alone when the day part is 0 (1899-12-30).
   std::string toString() const;
 
   friend bool operator==(const Date&, const Date&) = default;

@@ -151,7 +151,9 @@ std::optional<Decimal> fifteenDigits(double value) {
 
 /// Nearest Decimal to `value` with `digits` significant digits.
 Decimal fromBinary(double value, int digits) {
-  if (!std::isfinite(value) || std::fabs(value) >= 79228162514264337593543950336.0) throw Error::overflow();
+  // The range is checked on the rounded digits (normalize): the Double
+  // nearest the largest Decimal is 2^96 itself, and its 15 digits fit.
+  if (!std::isfinite(value) || std::fabs(value) >= 1e29) throw Error::overflow();
   if (value == 0) return Decimal();
   char buf[64];
   if (digits == 15) {
@@ -247,7 +249,8 @@ double Decimal::toDouble() const {
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     result = static_cast<double>(static_cast<uint64_t>(magnitude_)) / kPow[scale_];
   } else {
-    const std::string text = toString('.');
+    // The magnitude's text, without the sign, which is applied once below.
+    const std::string text = Decimal(magnitude_, scale_, false).toString('.');
     std::from_chars(text.data(), text.data() + text.size(), result);
   }
   return negative_ ? -result : result;

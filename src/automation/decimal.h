@@ -24,7 +24,8 @@ class Decimal {
 
   static Decimal fromInt64(int64_t value);
   /// Nearest Decimal to `value` with at most 15 significant digits (as the
-  /// platform converts a Double); raises 6 for NaN, infinities and |value| >= 2^96.
+  /// platform converts a Double); raises 6 for NaN, infinities and values
+  /// whose 15 digits exceed the Decimal range.
   static Decimal fromDouble(double value);
   /// The same for a Single, with 7 significant digits.
   static Decimal fromSingle(float value);

@@ -23,14 +23,20 @@ inline constexpr int32_t kAdoObjectClosed = 3704;
 }  // namespace err
 
 /// A run-time error: a number and a description, as the automation platform
-/// reports them. Database errors carry the database's own code and message.
+/// reports them. Database errors carry the data layer's provider number
+/// (negative) and keep the database's own code as their native error.
 class Error : public std::runtime_error {
  public:
-  Error(int32_t number, std::string description)
-      : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+  Error(int32_t number, std::string description, int32_t nativeError = 0)
+      : std::runtime_error(description),
+        number_(number),
+        nativeError_(nativeError),
+        description_(std::move(description)) {}
 
   int32_t number() const noexcept { return number_; }
   const std::string& description() const noexcept { return description_; }
+  /// The database's own error code for a database error; 0 otherwise.
+  int32_t nativeError() const noexcept { return nativeError_; }
 
   static Error overflow() { return {err::kOverflow, "Overflow"}; }
   static Error typeMismatch() { return {err::kTypeMismatch, "Type mismatch"}; }
@@ -45,6 +51,7 @@ class Error : public std::runtime_error {
 
  private:
   int32_t number_;
+  int32_t nativeError_;
   std::string description_;
 };
 

@@ -14,7 +14,27 @@ using automation::Error;
 namespace {
 
 /// True when a Variant number (as CDecN gives) is greater than 0.
-bool positive(const Variant& number) { return automation::truth(automation::gt(number, Variant(int32_t{0}))); }
+bool positive(const Variant& number) {
+  return automation::truth(automation::gt(number, automation::typed(Variant(int32_t{0}))));
+}
+
+/// A row number as the whole number written into a statement. Anything else
+/// (a Date, a fraction, a Boolean, text that is not a number, Null, Empty)
+/// raises 13 rather than reaching the statement as something else.
+std::string wholeNumberText(const Variant& rowNumber) {
+  switch (rowNumber.type()) {
+    case automation::VarType::Integer:
+    case automation::VarType::Long:
+    case automation::VarType::Single:
+    case automation::VarType::Double:
+    case automation::VarType::Decimal:
+    case automation::VarType::String: break;
+    default: throw Error::typeMismatch();
+  }
+  const automation::Decimal number = automation::CDec(rowNumber);
+  if (number.rounded(0) != number) throw Error::typeMismatch();
+  return number.rounded(0).toString('.');
+}
 
 std::string trueFalse(bool value) { return value ? "True" : "False"; }
 
@@ -61,7 +81,8 @@ bool CLSWM_PLUGINREGDOCDAL::GetWMSCompanyConfiguration(int32_t p_CompanyCode, st
   bool result = false;
   auto rs = conn().execute(texts::companyConfiguration(p_CompanyCode), ado::adCmdText);
   if (!rs->bof() && !rs->eof()) {
-    result = automation::truth(automation::eq(rs->value("WM00_FLGWMSATTIVO"), Variant(int32_t{1})));
+    // Assigned to a Boolean, not tested by an If: a Null flag raises 94.
+    result = automation::CBool(automation::eq(rs->value("WM00_FLGWMSATTIVO"), automation::typed(Variant(int32_t{1}))));
     if (result) {
       m_baseUrl = RTrimN(rs->value("WM00_WABASEURL"));
       m_utenteWS = RTrimN(rs->value("WM00_WAUTENTE"));
@@ -216,13 +237,8 @@ bool CLSWM_PLUGINREGDOCDAL::DocumentConfigurationWMSFailure(const ado::Recordset
 std::string CLSWM_PLUGINREGDOCDAL::GetLocationWMS(int32_t company, const std::string& numreg,
                                                   const Variant& rowNumberOrField) {
   const Variant rowNumber = automation::valueOf(rowNumberOrField);
-  // The row number is written as a number: text that is not one raises 13
-  // instead of reaching the statement.
-  const std::string rowText = rowNumber.type() == automation::VarType::String
-                                  ? CStr(Variant(automation::CDec(rowNumber)))
-                                  : automation::concat(Variant(""), rowNumber);
   std::string result;
-  auto rs = conn().execute(texts::locationOfRow(company, numreg, rowText), ado::adCmdText);
+  auto rs = conn().execute(texts::locationOfRow(company, numreg, wholeNumberText(rowNumber)), ado::adCmdText);
   if (rs->recordCount() > 0) result = CStr(rs->value("PD1Q_UBICAZIONEWMS"));
   return result;
 }

@@ -106,7 +106,8 @@ class CLSWM_PLUGINREGDOCDAL : public com::Object {
                                       ado::RecordsetPtr& f_DocumentConfig, int32_t& ModalitaInvioDocumentoWMS,
                                       int16_t IndTipodoc);
   /// WMS location of a body row for its linked warehouse and the document's
-  /// department; "" when there is none.
+  /// department; "" when there is none. The row number must hold a whole
+  /// number (a number or numeric text); anything else raises 13.
   std::string GetLocationWMS(int32_t company, const std::string& numreg, const Variant& rowNumber);
 
   // --- late-bound surface: the public operations by name, for hosts that

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "ado/sqlite/file_name.h"
+#include "ado/sqlite/provider_error.h"
 #include "automation/error.h"
 #include "embedded/embedded.h"
 
@@ -22,12 +24,14 @@ using DbHandle = std::unique_ptr<sqlite3, DbClose>;
 using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
 
 [[noreturn]] void raise(sqlite3* db, int rc) {
-  throw Error(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  if (db && sqlite3_extended_errcode(db) != SQLITE_OK) rc = sqlite3_extended_errcode(db);
+  throw ado::provider::error(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 DbHandle openDb(const std::filesystem::path& path, int flags) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  const std::string name = ado::sqlite::plainFileName(path.string());
+  int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   DbHandle db(raw);
   if (rc != SQLITE_OK) raise(db.get(), rc);
   return db;
@@ -39,7 +43,7 @@ void exec(sqlite3* db, std::string_view script) {
   if (rc == SQLITE_OK) return;
   std::string text = message ? message : sqlite3_errstr(rc);
   sqlite3_free(message);
-  throw Error(rc, text);
+  throw ado::provider::error(rc, text);
 }
 
 int64_t scalar(sqlite3* db, const std::string& sql) {

@@ -49,8 +49,10 @@ int32_t defaultButton(int32_t style);
 
 /// The real message box: on a terminal it prints the title and prompt and
 /// reads the choice (the first letter of a button, Enter for the default);
-/// otherwise, or at the end of input, it answers the style's default button
-/// without waiting.
+/// at the end of input it answers the style's default button. Without a
+/// terminal it writes the title, the prompt and the button it assumes (the
+/// default) to its output (standard error), logs that button at "Info"
+/// through the logging service, and answers it without waiting.
 class TerminalMessageBox : public MessageBox {
  public:
   /// Talks to the process's terminal when stdin is one.

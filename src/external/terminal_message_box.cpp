@@ -7,6 +7,7 @@
 
 #include "com/registry.h"
 #include "external/message_box.h"
+#include "external/service_log.h"
 
 namespace kora::external {
 
@@ -50,8 +51,19 @@ TerminalMessageBox::TerminalMessageBox(std::istream& in, std::ostream& out, bool
 
 int32_t TerminalMessageBox::show(const std::string& prompt, int32_t style, const std::string& title) {
   const int32_t fallback = defaultButton(style);
-  if (!interactive_) return fallback;
   auto buttons = buttonsOf(style);
+  if (!interactive_) {
+    // Nobody to ask: the message is still shown, and the answer assumed is
+    // on record.
+    std::string_view label = buttons.front().label;
+    for (const Button& b : buttons)
+      if (b.value == fallback) label = b.label;
+    out_ << "\n== " << title << " ==\n" << prompt << "\n(no terminal: answered " << label << ")\n" << std::flush;
+    writeServiceLog("Info", std::string(kMessageBoxProgId), "MsgBox",
+                    "No terminal to answer \"" + title + "\": assumed " + std::string(label) + " (" +
+                        std::to_string(fallback) + ")");
+    return fallback;
+  }
   out_ << "\n== " << title << " ==\n" << prompt << "\n";
   for (;;) {
     for (size_t i = 0; i < buttons.size(); ++i) {

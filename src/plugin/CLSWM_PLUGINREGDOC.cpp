@@ -85,44 +85,4 @@ bool CLSWM_PLUGINREGDOC::InitializePlugIn(const Variant& p_ConnectionString, com
                                       p_DittaCorrente, p_IndPlugInStd);
 }
 
-// --- late-bound surface ---
-
-Variant CLSWM_PLUGINREGDOC::get(std::string_view member) {
-  if (com::sameName(member, "ICLSMG_REGDOCVERT_IndPlugInStd")) return Variant(ICLSMG_REGDOCVERT_IndPlugInStd());
-  if (com::sameName(member, "Gcls_Log")) return Variant(com::ObjectPtr(m_Gcls_Log));
-  if (com::sameName(member, "RegDocObject")) return Variant(m_RegDoc);
-  return com::Object::get(member);
-}
-
-void CLSWM_PLUGINREGDOC::put(std::string_view member, const Variant& value) {
-  if (com::sameName(member, "Gcls_Log")) {
-    auto object = value.isObject() ? value.object() : com::objectOf(value);
-    m_Gcls_Log = object ? com::query<external::Cls_SrvLog>(object, "Cls_SrvLog") : nullptr;
-    return;
-  }
-  if (com::sameName(member, "RegDocObject")) {
-    m_RegDoc = value.isObject() ? value.object() : com::objectOf(value);
-    return;
-  }
-  com::Object::put(member, value);
-}
-
-Variant CLSWM_PLUGINREGDOC::call(std::string_view member, std::span<Variant> args) {
-  auto objectArg = [&](size_t i) { return args.size() > i && args[i].isObject() ? args[i].object() : nullptr; };
-  if (com::sameName(member, "ICLSMG_REGDOCVERT_Initialize") && args.size() == 6) {
-    com::ObjectPtr connection = objectArg(1), regDoc = objectArg(2), active = objectArg(3), company = objectArg(4);
-    return Variant(ICLSMG_REGDOCVERT_Initialize(args[0], connection, regDoc, active, company,
-                                                automation::CInt(args[5])));
-  }
-  if (com::sameName(member, "ICLSMG_REGDOCVERT_Terminate") && args.empty()) {
-    ICLSMG_REGDOCVERT_Terminate();
-    return {};
-  }
-  if (args.size() == 2 && (com::sameName(member, "ICLSMG_REGDOCVERT_GetGestDocCorpoVert") ||
-                           com::sameName(member, "ICLSMG_REGDOCVERT_GetGestDocTestaVert") ||
-                           com::sameName(member, "ICLSMG_REGDOCVERT_GetGestDocTotaliVert")))
-    return Variant(false);
-  return com::Object::call(member, args);
-}
-
 }  // namespace kora::plugin

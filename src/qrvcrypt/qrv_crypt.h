@@ -10,7 +10,9 @@ class QrvCrypt : public external::CLSFW_QRVCRYPT {
  public:
   /// The clear text as a String Variant. Errors (number 5): no key, a key
   /// file that cannot be read, text that is not an enciphered value. Null
-  /// raises 94; other values are taken as their text.
+  /// raises 94; other values are taken as their text. Every failure is also
+  /// logged at "Error" through the logging service, naming the key setting
+  /// to check (never the key or the text).
   automation::Variant XORDecryptGeneric(const automation::Variant& text) override;
 };
 

@@ -1,5 +1,6 @@
 #include "server/class_factories.h"
 
+#include "batch/CLSWM_REGDOCDADB.h"
 #include "dal/CLSWM_PLUGINREGDOCDAL.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
 
@@ -7,9 +8,6 @@ namespace kora::server {
 
 com::ObjectPtr createCLSWM_PLUGINREGDOC() { return std::make_shared<plugin::CLSWM_PLUGINREGDOC>(); }
 com::ObjectPtr createCLSWM_PLUGINREGDOCDAL() { return std::make_shared<dal::CLSWM_PLUGINREGDOCDAL>(); }
-
-// PLACEHOLDER until the batch class is built: a bare object whose every
-// late-bound member raises 438.
-com::ObjectPtr createCLSWM_REGDOCDADB() { return std::make_shared<com::Object>(); }
+com::ObjectPtr createCLSWM_REGDOCDADB() { return std::make_shared<batch::CLSWM_REGDOCDADB>(); }
 
 }  // namespace kora::server

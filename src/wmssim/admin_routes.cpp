@@ -10,14 +10,33 @@ namespace {
 
 using nlohmann::json;
 
-// Admin endpoints take the server's own account (HTTP Basic).
-httplib::Server::Handler guarded(ServerContext& ctx, std::function<Outcome(const httplib::Request&)> body) {
-  return [&ctx, body = std::move(body)](const httplib::Request& req, httplib::Response& res) {
-    if (!hasAccountCredentials(req, ctx.options)) {
-      res.set_header("WWW-Authenticate", "Basic realm=\"wms\"");
-      return writeError(res, 401, "unauthorized", "the user name or password is wrong");
-    }
-    writeOutcome(res, body(req));
+using AdminOperation = std::function<Outcome(const httplib::Request&, RequestBody&)>;
+
+// Admin endpoints take the server's own account (HTTP Basic), checked before
+// any body is read.
+void answer(ServerContext& ctx, const AdminOperation& operation, const httplib::Request& req, httplib::Response& res,
+            RequestBody& body) {
+  if (!hasAccountCredentials(req, ctx.options)) {
+    res.set_header("WWW-Authenticate", "Basic realm=\"wms\"");
+    writeError(res, 401, "unauthorized", "the user name or password is wrong");
+  } else {
+    writeOutcome(res, operation(req, body));
+  }
+  if (!body.consumed()) res.set_header("Connection", "close");
+}
+
+httplib::Server::Handler guarded(ServerContext& ctx, AdminOperation operation) {
+  return [&ctx, operation = std::move(operation)](const httplib::Request& req, httplib::Response& res) {
+    RequestBody none;
+    answer(ctx, operation, req, res, none);
+  };
+}
+
+httplib::Server::HandlerWithContentReader guardedWithBody(ServerContext& ctx, AdminOperation operation) {
+  return [&ctx, operation = std::move(operation)](const httplib::Request& req, httplib::Response& res,
+                                                  const httplib::ContentReader& reader) {
+    RequestBody body(req, reader, ctx.options.payloadLimit);
+    answer(ctx, operation, req, res, body);
   };
 }
 
@@ -27,22 +46,22 @@ void installAdminRoutes(httplib::Server& server, ServerContext& ctx) {
   Store& store = ctx.store;
   FaultTable& faults = ctx.faults;
 
-  server.Get("/admin/state", guarded(ctx, [&](const auto&) {
+  server.Get("/admin/state", guarded(ctx, [&](const auto&, RequestBody&) {
                json state = store.snapshot();
                state["Faults"] = faults.toJson();
                return Outcome{200, state};
              }));
   server.Get("/admin/processes/([A-Za-z0-9_.~-]{1,64})",
-             guarded(ctx, [&](const httplib::Request& req) { return store.process(req.matches[1]); }));
+             guarded(ctx, [&](const httplib::Request& req, RequestBody&) { return store.process(req.matches[1]); }));
   server.Post("/admin/processes/([A-Za-z0-9_.~-]{1,64})/picked",
-              guarded(ctx, [&](const httplib::Request& req) { return store.markPicked(req.matches[1]); }));
+              guardedWithBody(ctx, [&](const httplib::Request& req, RequestBody&) { return store.markPicked(req.matches[1]); }));
 
-  server.Get("/admin/faults", guarded(ctx, [&](const auto&) { return Outcome{200, faults.toJson()}; }));
-  server.Put("/admin/faults/([A-Za-z]{1,40})", guarded(ctx, [&](const httplib::Request& req) {
+  server.Get("/admin/faults", guarded(ctx, [&](const auto&, RequestBody&) { return Outcome{200, faults.toJson()}; }));
+  server.Put("/admin/faults/([A-Za-z]{1,40})", guardedWithBody(ctx, [&](const httplib::Request& req, RequestBody& raw) {
                const std::string operation = req.matches[1];
                if (!isOperationName(operation)) return errorOutcome(404, "not_found", "no operation " + operation);
                Outcome refusal;
-               auto body = readJsonObject(req, refusal);
+               auto body = readJsonObject(req, raw, refusal);
                if (!body) return refusal;
                std::string why;
                auto fault = FaultTable::parse(*body, why);
@@ -50,7 +69,7 @@ void installAdminRoutes(httplib::Server& server, ServerContext& ctx) {
                faults.set(operation, *fault);
                return Outcome{200, faults.toJson()};
              }));
-  server.Delete("/admin/faults", guarded(ctx, [&](const auto&) {
+  server.Delete("/admin/faults", guardedWithBody(ctx, [&](const auto&, RequestBody&) {
                   faults.clear();
                   return Outcome{204, json()};
                 }));

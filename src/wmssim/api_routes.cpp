@@ -16,16 +16,24 @@ struct Caller {
   SessionInfo session;
 };
 
-using Operation = std::function<Outcome(const httplib::Request&, const Caller&)>;
+using Operation = std::function<Outcome(const httplib::Request&, const Caller&, RequestBody&)>;
 
 enum class Credentials { Account, Session };
 
 constexpr const char* kProcessId = "([A-Za-z0-9_.~-]{1,64})";
 
 // One WMS operation: counts the request, applies an injected fault, checks
-// the credentials, runs the operation and writes its answer.
+// the credentials, runs the operation (which reads the body, if it needs
+// one) and writes its answer.
 void serve(ServerContext& ctx, const std::string& name, Credentials credentials, const Operation& operation,
-           const httplib::Request& req, httplib::Response& res) {
+           const httplib::Request& req, httplib::Response& res, RequestBody& body) {
+  struct CloseIfUnread {
+    RequestBody& body;
+    httplib::Response& res;
+    ~CloseIfUnread() {
+      if (!body.consumed()) res.set_header("Connection", "close");
+    }
+  } closeIfUnread{body, res};
   ctx.store.noteRequest(name);
   auto fault = ctx.faults.take(name);
   if (fault && fault->kind == FaultKind::Http500) {
@@ -42,7 +50,7 @@ void serve(ServerContext& ctx, const std::string& name, Credentials credentials,
   Caller caller;
   if (credentials == Credentials::Account) {
     if (!hasAccountCredentials(req, ctx.options)) outcome = errorOutcome(401, "unauthorized", "the user name or password is wrong");
-    else outcome = operation(req, caller);
+    else outcome = operation(req, caller, body);
   } else {
     caller.token = bearerToken(req);
     auto session = caller.token.empty() ? std::nullopt : ctx.store.session(caller.token);
@@ -50,7 +58,7 @@ void serve(ServerContext& ctx, const std::string& name, Credentials credentials,
     else if (!session) outcome = errorOutcome(401, "unauthorized", "the session is not open");
     else {
       caller.session = *session;
-      outcome = operation(req, caller);
+      outcome = operation(req, caller, body);
     }
   }
 
@@ -71,20 +79,29 @@ void serve(ServerContext& ctx, const std::string& name, Credentials credentials,
 
 void route(httplib::Server& server, ServerContext& ctx, const char* method, const std::string& pattern, std::string name,
            Credentials credentials, Operation operation) {
-  auto handler = [&ctx, name = std::move(name), credentials, operation = std::move(operation)](const httplib::Request& req,
-                                                                                             httplib::Response& res) {
-    serve(ctx, name, credentials, operation, req, res);
-  };
   const std::string path = "/api/v1" + pattern;
-  if (std::string_view(method) == "GET") server.Get(path, handler);
-  else if (std::string_view(method) == "DELETE") server.Delete(path, handler);
+  if (std::string_view(method) == "GET") {
+    server.Get(path, [&ctx, name, credentials, operation](const httplib::Request& req, httplib::Response& res) {
+      RequestBody none;
+      serve(ctx, name, credentials, operation, req, res, none);
+    });
+    return;
+  }
+  // Bodies are read by the operation, within the payload limit, never by the
+  // library on its own.
+  auto handler = [&ctx, name, credentials, operation](const httplib::Request& req, httplib::Response& res,
+                                                      const httplib::ContentReader& reader) {
+    RequestBody body(req, reader, ctx.options.payloadLimit);
+    serve(ctx, name, credentials, operation, req, res, body);
+  };
+  if (std::string_view(method) == "DELETE") server.Delete(path, handler);
   else server.Post(path, handler);
 }
 
 // Runs `then` with the request's JSON object, or answers the refusal.
-Outcome withBody(const httplib::Request& req, const std::function<Outcome(json)>& then) {
+Outcome withBody(const httplib::Request& req, RequestBody& requestBody, const std::function<Outcome(json)>& then) {
   Outcome refusal;
-  auto body = readJsonObject(req, refusal);
+  auto body = readJsonObject(req, requestBody, refusal);
   if (!body) return refusal;
   return then(std::move(*body));
 }
@@ -94,8 +111,8 @@ Outcome withBody(const httplib::Request& req, const std::function<Outcome(json)>
 void installApiRoutes(httplib::Server& server, ServerContext& ctx) {
   Store& store = ctx.store;
 
-  route(server, ctx, "POST", "/session", "Initialize", Credentials::Account, [&](const auto& req, const Caller&) {
-    return withBody(req, [&](json body) {
+  route(server, ctx, "POST", "/session", "Initialize", Credentials::Account, [&](const auto& req, const Caller&, RequestBody& raw) {
+    return withBody(req, raw, [&](json body) {
       auto company = body.find("CompanyCode");
       auto environment = body.find("WmsEnvironment");
       if (company == body.end() || !company->is_number_integer() || company->get<int64_t>() < INT32_MIN ||
@@ -111,23 +128,24 @@ void installApiRoutes(httplib::Server& server, ServerContext& ctx) {
   });
 
   route(server, ctx, "POST", "/session/synchronize", "Synchronize", Credentials::Session,
-        [&](const auto& req, const Caller& caller) {
-          return withBody(req, [&](json body) { return store.synchronize(caller.token, body); });
+        [&](const auto& req, const Caller& caller, RequestBody& raw) {
+          return withBody(req, raw, [&](json body) { return store.synchronize(caller.token, body); });
         });
 
-  route(server, ctx, "DELETE", "/session", "CloseSession", Credentials::Session, [&](const auto&, const Caller& caller) {
+  route(server, ctx, "DELETE", "/session", "CloseSession", Credentials::Session,
+        [&](const auto&, const Caller& caller, RequestBody&) {
     store.closeSession(caller.token);
     return Outcome{204, json()};
   });
 
   route(server, ctx, "POST", "/processes", "InsertProcessIni", Credentials::Session,
-        [&](const auto& req, const Caller& caller) {
-          return withBody(req, [&](json body) { return store.insertProcess(caller.session, std::move(body)); });
+        [&](const auto& req, const Caller& caller, RequestBody& raw) {
+          return withBody(req, raw, [&](json body) { return store.insertProcess(caller.session, std::move(body)); });
         });
 
   route(server, ctx, "POST", "/processes/void", "ProcessVoid", Credentials::Session,
-        [&](const auto& req, const Caller& caller) {
-          return withBody(req, [&](json body) {
+        [&](const auto& req, const Caller& caller, RequestBody& raw) {
+          return withBody(req, raw, [&](json body) {
             auto key = body.find("MasterKey");
             if (key == body.end() || !key->is_string()) return errorOutcome(400, "bad_request", "MasterKey is required text");
             return store.voidProcess(caller.session, key->get<std::string>());
@@ -135,24 +153,26 @@ void installApiRoutes(httplib::Server& server, ServerContext& ctx) {
         });
 
   route(server, ctx, "GET", "/processes/voidable", "ProcessVoidable", Credentials::Session,
-        [&](const httplib::Request& req, const Caller& caller) {
+        [&](const httplib::Request& req, const Caller& caller, RequestBody&) {
           if (!req.has_param("MasterKey")) return errorOutcome(400, "bad_request", "the MasterKey parameter is required");
-          return store.voidable(caller.session, req.get_param_value("MasterKey"));
+          const std::string key = req.get_param_value("MasterKey");
+          if (!isValidUtf8(key)) return errorOutcome(400, "bad_request", "the MasterKey parameter is not UTF-8 text");
+          return store.voidable(caller.session, key);
         });
 
   route(server, ctx, "POST", std::string("/processes/") + kProcessId + "/body", "InsertProcessBody", Credentials::Session,
-        [&](const httplib::Request& req, const Caller& caller) {
-          return withBody(req, [&](json body) { return store.insertBody(caller.session, req.matches[1], body); });
+        [&](const httplib::Request& req, const Caller& caller, RequestBody& raw) {
+          return withBody(req, raw, [&](json body) { return store.insertBody(caller.session, req.matches[1], body); });
         });
 
   route(server, ctx, "POST", std::string("/processes/") + kProcessId + "/confirm", "InsertProcessConfirm",
-        Credentials::Session, [&](const httplib::Request& req, const Caller& caller) {
-          return withBody(req, [&](json body) { return store.confirmProcess(caller.session, req.matches[1], body); });
+        Credentials::Session, [&](const httplib::Request& req, const Caller& caller, RequestBody& raw) {
+          return withBody(req, raw, [&](json body) { return store.confirmProcess(caller.session, req.matches[1], body); });
         });
 
   route(server, ctx, "POST", "/serial-numbers", "RegisterSerialNumber", Credentials::Session,
-        [&](const auto& req, const Caller& caller) {
-          return withBody(req, [&](json body) { return store.registerSerialNumber(caller.session, std::move(body)); });
+        [&](const auto& req, const Caller& caller, RequestBody& raw) {
+          return withBody(req, raw, [&](json body) { return store.registerSerialNumber(caller.session, std::move(body)); });
         });
 }
 

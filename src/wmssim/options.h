@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -18,8 +19,15 @@ struct ServerOptions {
   /// Serve HTTPS with this PEM certificate and key (both or neither).
   std::string certFile;
   std::string keyFile;
+  /// Largest request body, counted after decoding (gzip, deflate, br).
   std::size_t payloadLimit = 8 * 1024 * 1024;
+  /// Worker threads started at once; more start on demand, one per open
+  /// connection, up to maxConnections.
   std::size_t threads = 16;
+  /// Open connections served at once; the excess is answered 503.
+  std::size_t maxConnections = 128;
+  /// The longest a client may take to send one request's headers and body.
+  std::chrono::milliseconds requestDeadline{10000};
   std::size_t maxSessions = 10000;  ///< the least recently used go first
 };
 

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "wmssim/connection_workers.h"
+#include "wmssim/guarded_server.h"
 #include "wmssim/http_util.h"
 #include "wmssim/server_context.h"
 
@@ -23,10 +25,28 @@ struct Server::Impl {
 namespace {
 
 std::unique_ptr<httplib::Server> makeHttpServer(const ServerOptions& options) {
-  if (options.certFile.empty()) return std::make_unique<httplib::Server>();
-  auto server = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
+  ConnectionLimits limits;
+  limits.maxConnections = options.maxConnections == 0 ? 1 : options.maxConnections;
+  limits.request.deadline = options.requestDeadline;
+  // Room for chunk framing and compression overhead around the largest body.
+  limits.request.maxWireBodyBytes = 2 * options.payloadLimit + 64 * 1024;
+  if (options.certFile.empty()) return std::make_unique<GuardedServer<httplib::Server>>(limits);
+  auto server = std::make_unique<GuardedServer<httplib::SSLServer>>(limits, options.certFile.c_str(), options.keyFile.c_str());
   if (!server->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
+  SSL_CTX_set_min_proto_version(server->ssl_context(), TLS1_2_VERSION);
   return server;
+}
+
+bool isKnownMethod(const std::string& method) {
+  for (const char* known : {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"}) {
+    if (method == known) return true;
+  }
+  return false;
+}
+
+void refuseEarly(httplib::Response& res, int status, std::string code, std::string message) {
+  writeError(res, status, std::move(code), std::move(message));
+  res.set_header("Connection", "close");
 }
 
 }  // namespace
@@ -43,9 +63,27 @@ Server::Server(ServerOptions options) {
   impl_->http = makeHttpServer(ctx.options);
   auto& http = *impl_->http;
 
-  const std::size_t threads = ctx.options.threads == 0 ? 1 : ctx.options.threads;
-  http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // A worker per connection, up to the connection limit and a few more for
+  // the 503 answers beyond it.
+  const std::size_t threads = ctx.options.threads;
+  const std::size_t maxWorkers = ctx.options.maxConnections + 8;
+  http.new_task_queue = [threads, maxWorkers] { return new ConnectionWorkers(threads, maxWorkers); };
   http.set_payload_max_length(ctx.options.payloadLimit);
+  // Before routing, while no body has been read: the library would read a
+  // body itself, unbounded, for methods and routes the simulator does not
+  // read through a RequestBody.
+  http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (!isKnownMethod(req.method)) {
+      refuseEarly(res, 405, "method_not_allowed", "method " + req.method + " is not served");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    const bool bodiless = req.method == "GET" || req.method == "HEAD" || req.method == "OPTIONS";
+    if (bodiless && declaresBody(req)) {
+      refuseEarly(res, 400, "bad_request", "a " + req.method + " request has no body");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   http.set_keep_alive_max_count(1'000'000);
   http.set_tcp_nodelay(true);
   http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
@@ -61,6 +99,16 @@ Server::Server(ServerOptions options) {
   }));
   installApiRoutes(http, ctx);
   installAdminRoutes(http, ctx);
+  // Last: any other path with a body is refused without reading it.
+  auto unknown = [limit = ctx.options.payloadLimit](const httplib::Request& req, httplib::Response& res,
+                                                    const httplib::ContentReader& reader) {
+    writeError(res, 404, "not_found", "HTTP 404");
+    if (!RequestBody(req, reader, limit).consumed()) res.set_header("Connection", "close");
+  };
+  http.Post(".*", unknown);
+  http.Put(".*", unknown);
+  http.Patch(".*", unknown);
+  http.Delete(".*", unknown);
 }
 
 Server::~Server() { stop(); }

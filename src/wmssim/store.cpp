@@ -1,6 +1,11 @@
 #include "wmssim/store.h"
 
+#include <fcntl.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <filesystem>
@@ -101,13 +106,33 @@ void Store::saveLocked() const {
   if (dataFile_.empty()) return;
   json state{{"NextProcessNumber", nextProcessNumber_}, {"Processes", json::array()}, {"SerialNumbers", serialNumbers_}};
   for (const auto& p : processes_) state["Processes"].push_back(p.toJson());
-  const std::string temp = dataFile_ + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << state.dump(2) << '\n';
-    if (!out.flush()) throw std::runtime_error("cannot write " + temp);
+  const std::string text = state.dump(2) + "\n";
+  // A new file of our own (created exclusively, readable by the owner only)
+  // next to the state, renamed over it once complete: nothing already there,
+  // such as a link, is ever written through.
+  std::string temp = dataFile_ + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot create a temporary file next to " + dataFile_);
+  struct TempFile {
+    int fd;
+    const std::string& path;
+    bool kept = false;
+    ~TempFile() {
+      if (fd >= 0) ::close(fd);
+      if (!kept) ::unlink(path.c_str());
+    }
+  } file{fd, temp};
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("cannot write " + temp);
+    done += static_cast<std::size_t>(n);
   }
-  std::filesystem::rename(temp, dataFile_);
+  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot write " + temp);
+  ::close(file.fd);
+  file.fd = -1;
+  if (::rename(temp.c_str(), dataFile_.c_str()) != 0) throw std::runtime_error("cannot replace " + dataFile_);
+  file.kept = true;
 }
 
 std::string Store::openSession(int32_t companyCode, std::string environment, std::string user) {

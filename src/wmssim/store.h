@@ -55,7 +55,8 @@ class Store {
   Outcome markPicked(const std::string& processId);
   void noteRequest(const std::string& operation);
 
-  /// Writes the data file (atomically: a temporary file renamed over it).
+  /// Writes the data file atomically, readable by its owner only: a new
+  /// private temporary file in the same folder, renamed over it.
   void save() const;
 
  private:

@@ -11,6 +11,7 @@
 #include "wmsws/base_url.h"
 #include "wmsws/error_codes.h"
 #include "wmsws/record_json.h"
+#include "wmsws/utf8.h"
 
 namespace kora::wmsws {
 namespace {
@@ -28,29 +29,42 @@ bool isSafeId(std::string_view s, std::size_t maxLength) {
   });
 }
 
-// The WMS's own explanation of a refusal: its JSON error message, else the
-// start of the body with anything unprintable replaced.
-std::string refusalText(const std::string& body) {
-  auto parsed = json::parse(body, nullptr, false);
-  if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_object()) {
-    const auto& err = parsed["error"];
-    if (err.contains("message") && err["message"].is_string()) return err["message"].get<std::string>();
-  }
-  std::string text = body.substr(0, 200);
-  for (char& c : text) {
-    if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
-  }
-  return text.empty() ? "no explanation given" : text;
-}
+constexpr std::size_t kMaxExplanation = 200;
 
-void replaceAll(std::string& text, const std::string& secret) {
-  if (secret.empty()) return;
-  for (auto pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + 3)) {
-    text.replace(pos, secret.size(), "***");
+// At most `limit` bytes of `text`, cut on a character boundary, with control
+// characters and bytes that are not UTF-8 replaced by '?'.
+std::string printable(const std::string& text, std::size_t limit) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (length > 1 && (i + length > text.size() || !isValidUtf8(std::string_view(text).substr(i, length)))) length = 0;
+    const std::size_t take = length == 0 ? 1 : length;
+    if (out.size() + take > limit) break;
+    if (length == 0 || (length == 1 && !std::isprint(c))) out += '?';
+    else out.append(text, i, length);
+    i += take;
   }
+  return out;
 }
 
 }  // namespace
+
+// The WMS's own explanation of a refusal: its JSON error message, else the
+// body. Secrets are masked in the whole text before it is cut or cleaned, so
+// that neither step can leave a recognisable piece of one.
+std::string HttpWmsClient::refusalText(const std::string& body, bool truncated) const {
+  std::string text = body;
+  auto parsed = json::parse(body, nullptr, false);
+  if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_object()) {
+    const auto& err = parsed["error"];
+    if (err.contains("message") && err["message"].is_string()) text = err["message"].get<std::string>();
+  }
+  text = printable(secrets_.apply(text), kMaxExplanation);
+  if (text.empty()) text = "no explanation given";
+  if (truncated) text += " (explanation cut: larger than " + std::to_string(settings_.maxAnswerBytes) + " bytes)";
+  return text;
+}
 
 struct HttpWmsClient::Request {
   Request(std::string_view op, HttpMethod m, std::string p, json b = nullptr, HeaderList q = {})
@@ -75,6 +89,10 @@ template <class Body>
 void HttpWmsClient::guarded(std::string_view operation, Body&& body) noexcept {
   try {
     body();
+  } catch (const json::type_error& e) {
+    // Raised while writing a record: a text property that is not UTF-8.
+    fail(operation, errc::kBadArgument, e.id == 316 ? "a text property is not valid UTF-8 text"
+                                                    : std::string("a value cannot be sent as JSON: ") + e.what());
   } catch (const json::exception& e) {
     fail(operation, errc::kBadArgument, std::string("a value cannot be sent as JSON: ") + e.what());
   } catch (const std::invalid_argument& e) {
@@ -88,7 +106,7 @@ void HttpWmsClient::guarded(std::string_view operation, Body&& body) noexcept {
 
 void HttpWmsClient::fail(std::string_view operation, int32_t code, std::string what) {
   errorCode_ = code;
-  errorDescription_ = std::string(operation) + ": " + what;
+  errorDescription_ = std::string(operation) + ": " + secrets_.apply(what);
 }
 
 void HttpWmsClient::succeed() {
@@ -96,10 +114,10 @@ void HttpWmsClient::succeed() {
   errorDescription_.clear();
 }
 
-std::string HttpWmsClient::redact(std::string text) const {
-  replaceAll(text, token_);
-  replaceAll(text, pendingPassword_);
-  return text;
+bool HttpWmsClient::requireUtf8(std::string_view operation, std::string_view what, std::string_view text) {
+  if (isValidUtf8(text)) return true;
+  fail(operation, errc::kBadArgument, std::string(what) + " is not valid UTF-8 text");
+  return false;
 }
 
 bool HttpWmsClient::requireSession(std::string_view operation) {
@@ -124,12 +142,13 @@ bool HttpWmsClient::exchange(const Request& request, json& answer) {
   }
   if (reply.status == 401 || reply.status == 403) {
     fail(request.operation, errc::kAuthenticationRefused,
-         "the WMS refused the credentials (HTTP " + std::to_string(reply.status) + ": " + redact(refusalText(reply.body)) + ")");
+         "the WMS refused the credentials (HTTP " + std::to_string(reply.status) + ": " +
+             refusalText(reply.body, reply.truncated) + ")");
     return false;
   }
   if (reply.status < 200 || reply.status > 299) {
     fail(request.operation, errc::kHttpStatusBase + reply.status,
-         "the WMS answered HTTP " + std::to_string(reply.status) + ": " + redact(refusalText(reply.body)));
+         "the WMS answered HTTP " + std::to_string(reply.status) + ": " + refusalText(reply.body, reply.truncated));
     return false;
   }
   if (reply.status == 204) {
@@ -153,6 +172,8 @@ void HttpWmsClient::Initialize(int32_t& companyCode, std::string& wmsEnvironment
   guarded(op, [&] {
     token_.clear();
     openProcessId_.clear();
+    secrets_.clear();
+    secrets_.addCredentials(userName, password);
     pendingPassword_ = password;
     struct Forget {
       std::string& secret;
@@ -163,8 +184,15 @@ void HttpWmsClient::Initialize(int32_t& companyCode, std::string& wmsEnvironment
     } forget{pendingPassword_};
     std::string why;
     auto url = parseBaseUrl(baseUrl, why);
-    if (!url) return fail(op, errc::kBadBaseUrl, "invalid base address \"" + redact(baseUrl) + "\": " + why);
+    if (!url) {
+      const std::string shown = isValidUtf8(baseUrl) ? baseUrl : printable(baseUrl, baseUrl.size());
+      return fail(op, errc::kBadBaseUrl, "invalid base address \"" + shown + "\": " + why);
+    }
     if (userName.empty()) return fail(op, errc::kBadArgument, "the user name is empty");
+    if (!requireUtf8(op, "the user name", userName) || !requireUtf8(op, "the password", password) ||
+        !requireUtf8(op, "the WMS environment", wmsEnvironment)) {
+      return;
+    }
     if (userName.find(':') != std::string::npos) return fail(op, errc::kBadArgument, "the user name contains ':'");
     if (password.empty()) return fail(op, errc::kBadArgument, "the password is empty");
 
@@ -184,6 +212,7 @@ void HttpWmsClient::Initialize(int32_t& companyCode, std::string& wmsEnvironment
       return fail(op, errc::kMalformedResponse, "the WMS answer has no valid session token");
     }
     token_ = token->get<std::string>();
+    secrets_.addToken(token_);
   });
 }
 
@@ -191,6 +220,7 @@ void HttpWmsClient::Synchronize(std::string& suiteEnvironment, const std::string
   constexpr std::string_view op = "Synchronize";
   guarded(op, [&] {
     if (!requireSession(op)) return;
+    if (!requireUtf8(op, "the suite environment", suiteEnvironment) || !requireUtf8(op, "the options", options)) return;
     json answer;
     exchange({op, HttpMethod::Post, "/session/synchronize",
               json{{"SuiteEnvironment", suiteEnvironment}, {"Options", options}}},
@@ -269,6 +299,7 @@ void HttpWmsClient::ProcessVoid(std::string& masterKey) {
   constexpr std::string_view op = "ProcessVoid";
   guarded(op, [&] {
     if (!requireSession(op)) return;
+    if (!requireUtf8(op, "the master key", masterKey)) return;
     json answer;
     exchange({op, HttpMethod::Post, "/processes/void", json{{"MasterKey", masterKey}}}, answer);
   });
@@ -279,6 +310,7 @@ void HttpWmsClient::ProcessVoidable(std::string& masterKey, int16_t& voidable) {
   voidable = 0;
   guarded(op, [&] {
     if (!requireSession(op)) return;
+    if (!requireUtf8(op, "the master key", masterKey)) return;
     json answer;
     if (!exchange({op, HttpMethod::Get, "/processes/voidable", nullptr, {{"MasterKey", masterKey}}}, answer)) return;
     auto flag = answer.find("Voidable");

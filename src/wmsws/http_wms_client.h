@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "external/wms_client.h"
+#include "wmsws/secret_mask.h"
 #include "wmsws/settings.h"
 #include "wmsws/transport.h"
 
@@ -15,7 +16,8 @@ namespace kora::wmsws {
 
 /// The WMS client over HTTP/JSON (docs/wms-protocol.md). Initialize opens a
 /// session with HTTP Basic credentials; later calls carry the session token.
-/// The token and the password never appear in ErrorDescription.
+/// Neither the token nor the password appears in ErrorDescription in any
+/// form (as it stands, base64, URL-encoded or JSON-escaped).
 class HttpWmsClient final : public external::WmsClient {
  public:
   /// Settings from the process environment.
@@ -46,12 +48,15 @@ class HttpWmsClient final : public external::WmsClient {
   bool requireSession(std::string_view operation);
   void fail(std::string_view operation, int32_t code, std::string what);
   void succeed();
-  std::string redact(std::string text) const;
+  /// False (and the bad-argument code) when `text` is not UTF-8.
+  bool requireUtf8(std::string_view operation, std::string_view what, std::string_view text);
+  std::string refusalText(const std::string& body, bool truncated) const;
 
   ClientSettings settings_;
   std::unique_ptr<Transport> transport_;
   std::string token_;
-  std::string pendingPassword_;  // only while Initialize runs, for redaction
+  std::string pendingPassword_;  // only while Initialize runs
+  SecretMask secrets_;           // what ErrorDescription must never show
   std::string openProcessId_;
   int32_t errorCode_ = 0;
   std::string errorDescription_;

@@ -2,20 +2,26 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace kora::wmsws {
 namespace {
 
-// Up to one day; anything else (negative, zero, text, overflow) is ignored.
-void readMillis(const char* text, std::chrono::milliseconds& target) {
-  if (!text) return;
+// A positive whole number up to `max`; anything else (negative, zero, text,
+// overflow) gives nothing.
+std::optional<long long> readPositive(const char* text, long long max) {
+  if (!text) return std::nullopt;
   std::string_view s(text);
   long long value = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return;
-  if (value <= 0 || value > 86'400'000) return;
-  target = std::chrono::milliseconds(value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  if (value <= 0 || value > max) return std::nullopt;
+  return value;
+}
+
+void readMillis(const char* text, std::chrono::milliseconds& target) {
+  if (auto value = readPositive(text, 86'400'000)) target = std::chrono::milliseconds(*value);
 }
 
 }  // namespace
@@ -24,6 +30,10 @@ ClientSettings ClientSettings::fromLookup(const std::function<const char*(const 
   ClientSettings s;
   readMillis(lookup("KORA_WMSWS_CONNECT_TIMEOUT_MS"), s.connectTimeout);
   readMillis(lookup("KORA_WMSWS_READ_TIMEOUT_MS"), s.readTimeout);
+  readMillis(lookup("KORA_WMSWS_CALL_TIMEOUT_MS"), s.callTimeout);
+  if (auto bytes = readPositive(lookup("KORA_WMSWS_MAX_ANSWER_BYTES"), 1LL << 30)) {
+    s.maxAnswerBytes = static_cast<std::size_t>(*bytes);
+  }
   if (const char* ca = lookup("KORA_WMSWS_CA_FILE")) s.caFile = ca;
   if (const char* keep = lookup("KORA_WMSWS_KEEP_ALIVE"); keep && std::string_view(keep) == "0") s.keepAlive = false;
   return s;

@@ -1,12 +1,18 @@
 #include "wmsws/transport.h"
 
-#include "wmsws/error_codes.h"
-
 #include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+
+#include "wmsws/error_codes.h"
+#include "wmsws/guarded_client.h"
 
 namespace kora::wmsws {
 namespace {
@@ -18,6 +24,29 @@ httplib::Headers toHeaders(const HeaderList& list) {
 }
 
 std::string millisText(std::chrono::milliseconds ms) { return std::to_string(ms.count()) + " ms"; }
+
+// RFC 3986: everything but the unreserved characters is percent-encoded.
+std::string percentEncode(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+ClientGuard& guardOf(httplib::ClientImpl& client) { return dynamic_cast<ClientGuard&>(client); }
+
+bool isIpLiteral(const std::string& host) {
+  unsigned char buf[sizeof(in6_addr)];
+  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
 
 }  // namespace
 
@@ -31,10 +60,27 @@ Transport::~Transport() {
 }
 
 HttpClientPtr Transport::makeClient(std::string& why) const {
-  if (!url_.tls) return HttpClientPtr(new httplib::ClientImpl(url_.host, url_.port));
+  if (!url_.tls) return HttpClientPtr(new GuardedClient<httplib::ClientImpl>(url_.host, url_.port));
 
-  auto* ssl = new httplib::SSLClient(url_.host, url_.port);
+  auto* ssl = new GuardedClient<httplib::SSLClient>(url_.host, url_.port);
   HttpClientPtr client(ssl);
+  SSL_CTX* ctx = ssl->ssl_context();
+  if (!ctx || SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1) {
+    why = "cannot set up TLS";
+    return nullptr;
+  }
+  // OpenSSL checks the host name during the handshake, as RFC 6125 says:
+  // subject alternative names when there are any (the common name only
+  // without them), and an IP address only against IP entries. The library's
+  // own, looser check still runs after it and can only refuse more.
+  X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  const bool named = isIpLiteral(url_.host) ? X509_VERIFY_PARAM_set1_ip_asc(param, url_.host.c_str()) == 1
+                                            : X509_VERIFY_PARAM_set1_host(param, url_.host.c_str(), url_.host.size()) == 1;
+  if (!named) {
+    why = "cannot set up the host-name check";
+    return nullptr;
+  }
   // The system's trusted roots plus the configured CA file, if any.
   X509_STORE* store = X509_STORE_new();
   if (!store) {
@@ -52,96 +98,145 @@ HttpClientPtr Transport::makeClient(std::string& why) const {
   return client;
 }
 
+HttpReply Transport::failure(int32_t code, std::string description) {
+  healthy_ = false;
+  client_.reset();
+  HttpReply reply;
+  reply.errorCode = code;
+  reply.description = std::move(description);
+  return reply;
+}
+
 HttpReply Transport::send(HttpMethod method, const std::string& path, const HeaderList& headers,
                           const std::string& jsonBody, const HeaderList& query) {
-  HttpReply reply;
+  const auto started = std::chrono::steady_clock::now();
   if (!client_) {
     std::string why;
     client_ = makeClient(why);
-    if (!client_) {
-      reply.errorCode = errc::kTlsFailure;
-      reply.description = "TLS setup failed: " + why;
-      return reply;
-    }
+    if (!client_) return failure(errc::kTlsFailure, "TLS setup failed: " + why);
   }
   healthy_ = true;
   auto& cli = *client_;
-  cli.set_connection_timeout(settings_.connectTimeout);
+  ClientGuard& guard = guardOf(cli);
+  cli.set_connection_timeout(std::min(settings_.connectTimeout, settings_.callTimeout));
   cli.set_read_timeout(settings_.readTimeout);
   cli.set_write_timeout(settings_.readTimeout);
   cli.set_keep_alive(settings_.keepAlive);
   cli.set_tcp_nodelay(true);
   cli.set_follow_location(false);
+  guard.limits.readTimeout = settings_.readTimeout;
+  guard.limits.writeTimeout = settings_.readTimeout;
+  guard.limits.maxWireBodyBytes = 2 * settings_.maxAnswerBytes + 64 * 1024;
+  guard.report.reset();
 
-  const std::string target = url_.pathPrefix + path;
-  const auto hdrs = toHeaders(headers);
-  const auto started = std::chrono::steady_clock::now();
-  httplib::Result result = [&] {
-    switch (method) {
-      case HttpMethod::Get: {
-        httplib::Params params;
-        for (const auto& [k, v] : query) params.emplace(k, v);
-        return cli.Get(target, params, hdrs);
-      }
-      case HttpMethod::Post:
-        return cli.Post(target, hdrs, jsonBody, "application/json");
-      case HttpMethod::Delete:
-        return cli.Delete(target, hdrs);
+  httplib::Request req;
+  req.method = method == HttpMethod::Get ? "GET" : method == HttpMethod::Post ? "POST" : "DELETE";
+  req.path = url_.pathPrefix + path;
+  for (std::size_t i = 0; i < query.size(); ++i) {
+    req.path += i == 0 ? '?' : '&';
+    req.path += percentEncode(query[i].first);
+    req.path += '=';
+    req.path += percentEncode(query[i].second);
+  }
+  req.headers = toHeaders(headers);
+  if (method == HttpMethod::Post) {
+    req.body = jsonBody;
+    req.set_header("Content-Type", "application/json");
+  }
+  // The answer is kept only up to the cap, counted after decompression; a
+  // declared length over the cap is refused before its body is read.
+  const std::size_t cap = settings_.maxAnswerBytes;
+  std::string body;
+  bool overCap = false;
+  req.response_handler = [&](const httplib::Response& res) {
+    const std::string length = res.get_header_value("Content-Length");
+    unsigned long long declared = 0;
+    auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), declared);
+    if (!length.empty() && ec == std::errc() && end == length.data() + length.size() && declared > cap &&
+        res.get_header_value("Content-Encoding").empty()) {
+      overCap = true;
+      return false;
     }
-    return httplib::Result(nullptr, httplib::Error::Unknown);
-  }();
-  const auto elapsed = std::chrono::steady_clock::now() - started;
+    return true;
+  };
+  req.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
+    if (body.size() + n > cap) {
+      body.append(data, std::min(n, cap - body.size()));
+      overCap = true;
+      return false;
+    }
+    body.append(data, n);
+    return true;
+  };
 
-  if (result) {
-    reply.status = result->status;
-    reply.body = std::move(result->body);
-    return reply;
+  httplib::Response res;
+  httplib::Error error = httplib::Error::Success;
+  bool ok;
+  {
+    CallDeadline deadline(started + settings_.callTimeout);
+    guard.deadline = &deadline;
+    if (cli.socket() != INVALID_SOCKET) deadline.watch(cli.socket());
+    ok = cli.send(req, res, error);
+    guard.deadline = nullptr;
+    if (!ok && deadline.expired()) {
+      return failure(errc::kTimeout, "no complete answer from " + url_.origin() + " within " +
+                                         millisText(settings_.callTimeout) + " (the call's deadline)");
+    }
   }
 
-  healthy_ = false;
   const std::string where = url_.origin();
-  switch (result.error()) {
+  if (ok) {
+    HttpReply reply;
+    reply.status = res.status;
+    reply.body = std::move(body);
+    return reply;
+  }
+  const AnswerReport& report = guard.report;
+  if (report.headTooLarge) {
+    return failure(errc::kMalformedResponse, where + " sent an answer whose header exceeds " +
+                                                 std::to_string(AnswerLimits::kMaxHeadBytes) + " bytes");
+  }
+  if (overCap || report.bodyTooLarge) {
+    if (res.status >= 300 || (res.status > 0 && res.status < 200)) {
+      // A refusal keeps its meaning; only its explanation is cut.
+      HttpReply reply = failure(0, "");
+      reply.status = res.status;
+      reply.body = std::move(body);
+      reply.truncated = true;
+      return reply;
+    }
+    return failure(errc::kMalformedResponse,
+                   where + " sent an answer larger than the limit of " + std::to_string(cap) + " bytes");
+  }
+  switch (error) {
     case httplib::Error::Connection:
     case httplib::Error::BindIPAddress:
-      reply.errorCode = errc::kConnectionFailed;
-      reply.description = "cannot connect to " + where + " (refused, unreachable or unknown host)";
-      break;
+      return failure(errc::kConnectionFailed, "cannot connect to " + where + " (refused, unreachable or unknown host)");
     case httplib::Error::ConnectionTimeout:
-      reply.errorCode = errc::kTimeout;
-      reply.description = "no connection to " + where + " within " + millisText(settings_.connectTimeout);
-      break;
+      return failure(errc::kTimeout, "no connection to " + where + " within " + millisText(settings_.connectTimeout));
     case httplib::Error::Read:
     case httplib::Error::Write:
-      // The library reports a read timeout and a closed connection alike;
-      // the time spent tells them apart.
-      if (elapsed >= settings_.readTimeout * 9 / 10) {
-        reply.errorCode = errc::kTimeout;
-        reply.description = "no answer from " + where + " within " + millisText(settings_.readTimeout);
-        break;
+      if (report.readTimedOut) {
+        return failure(errc::kTimeout, "no answer from " + where + " within " + millisText(settings_.readTimeout));
       }
-      reply.errorCode = errc::kConnectionLost;
-      reply.description = where + " closed the connection or answered something that is not HTTP";
-      break;
+      return failure(errc::kConnectionLost, where + " closed the connection or answered something that is not HTTP");
     case httplib::Error::SSLConnection:
     case httplib::Error::SSLLoadingCerts:
     case httplib::Error::SSLServerVerification: {
-      reply.errorCode = errc::kTlsFailure;
-      reply.description = "TLS handshake with " + where + " failed";
-      if (auto* ssl = dynamic_cast<httplib::SSLClient*>(client_.get()); ssl && ssl->get_openssl_verify_result() != X509_V_OK) {
-        reply.description += ": certificate not trusted (" +
-                             std::string(X509_verify_cert_error_string(ssl->get_openssl_verify_result())) + ")";
-      } else if (result.error() == httplib::Error::SSLServerVerification) {
-        reply.description += ": the certificate does not match the host name";
+      std::string description = "TLS handshake with " + where + " failed";
+      auto* ssl = dynamic_cast<httplib::SSLClient*>(client_.get());
+      const long verify = ssl ? ssl->get_openssl_verify_result() : X509_V_OK;
+      if (verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH ||
+          (verify == X509_V_OK && error == httplib::Error::SSLServerVerification)) {
+        description += ": the certificate does not match the host name";
+      } else if (verify != X509_V_OK) {
+        description += ": certificate not trusted (" + std::string(X509_verify_cert_error_string(verify)) + ")";
       }
-      break;
+      return failure(errc::kTlsFailure, description);
     }
     default:
-      reply.errorCode = errc::kConnectionLost;
-      reply.description = "request to " + where + " failed (" + httplib::to_string(result.error()) + ")";
-      break;
+      return failure(errc::kConnectionLost, "request to " + where + " failed (" + httplib::to_string(error) + ")");
   }
-  client_.reset();
-  return reply;
 }
 
 }  // namespace kora::wmsws

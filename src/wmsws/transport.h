@@ -12,12 +12,15 @@
 namespace kora::wmsws {
 
 /// What one HTTP exchange gave: a transport failure (`errorCode` not 0, with
-/// `description`), or the status and body of the answer.
+/// `description`), or the status and body of the answer. A refusal whose
+/// body was larger than the answer cap keeps its status, with `truncated`
+/// set and the start of the body.
 struct HttpReply {
   int32_t errorCode = 0;
   std::string description;
   int status = 0;
   std::string body;
+  bool truncated = false;
 };
 
 enum class HttpMethod { Get, Post, Delete };
@@ -26,7 +29,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 /// One connection to a WMS origin, leased from the shared pool when the
 /// settings keep connections alive and given back on destruction unless a
-/// transport failure left it in doubt. Never retries a request.
+/// transport failure left it in doubt. Never retries a request. Each send
+/// ends by the call deadline, and reads at most the answer cap (after
+/// decompression) plus a bounded head.
 class Transport {
  public:
   Transport(BaseUrl url, ClientSettings settings);
@@ -44,6 +49,7 @@ class Transport {
 
  private:
   HttpClientPtr makeClient(std::string& why) const;
+  HttpReply failure(int32_t code, std::string description);
 
   BaseUrl url_;
   ClientSettings settings_;

@@ -34,7 +34,10 @@ TEST(RecordsetFilter, CriteriaSelectTheMatchingRows) {
       {"NOTE <> NULL", {1, 3, 4, 5}},
       {"DT = #2024-02-10#", {2, 5}},
       {"DT < #3/1/2024#", {1, 2, 5}},
-      {"(CODE LIKE 'A*' OR ID = 2) AND QTY > 100", {2, 3, 5}},
+      {"(CODE LIKE 'A*' AND QTY > 100) OR (ID = 2 AND QTY > 100)", {2, 3, 5}},
+      {"(ID = 1 AND QTY > 0) OR ID = 4", {1, 4}},
+      {"QTY = $600.00", {2, 5}},  // numbers may carry a currency sign
+      {"QTY < -$1 OR ID = 1", {1}},
       {"ID = 1 OR ID = 4 AND QTY > 0", {1}},  // AND binds tighter than OR
       {"((ID = 2)) OR (ID=4)", {2, 4}},
       {"[CODE] = 'C40'", {4}},
@@ -58,7 +61,10 @@ TEST(RecordsetFilter, MalformedCriteriaRaise3001NamingTheProblemAndKeepThePrevio
     std::string criteria;
     const char* problem;
   } cases[] = {
-      {"FOO = 1", "unknown field 'FOO'"},
+      {"(ID = 1 OR ID = 2) AND QTY > 0", "group of clauses joined by OR"},
+      {"QTY > 0 AND (ID = 1 OR ID = 2)", "group of clauses joined by OR"},
+      {"ID = 3 OR (ID = 1 AND ((ID = 2 OR ID = 4)))", "group of clauses joined by OR"},
+      {"QTY = $", "unexpected character '$'"},
       {"(ID = 1", "unbalanced parenthesis"},
       {"ID = 1)", "unbalanced parenthesis"},
       {"ID == 1", "bad operator '=='"},
@@ -85,6 +91,32 @@ TEST(RecordsetFilter, MalformedCriteriaRaise3001NamingTheProblemAndKeepThePrevio
     EXPECT_EQ(rs->filter(), "ID < 3");
     EXPECT_EQ(rs->recordCount(), 2);
   }
+}
+
+TEST(RecordsetFilter, UnknownFieldRaises3265AndKeepsThePreviousFilter) {
+  for (const char* criteria : {"FOO = 1", "ID = 1 OR [NO SUCH] = 'x'"}) {
+    SCOPED_TRACE(criteria);
+    auto rs = sampleRecordset();
+    rs->setFilter("ID < 3");
+    EXPECT_EQ(errorOf([&] { rs->setFilter(criteria); }).number(), err::kAdoItemNotFound);
+    EXPECT_EQ(rs->recordCount(), 2);
+  }
+}
+
+TEST(RecordsetFilter, SetOnAClosedRecordsetAppliesWhenItOpens) {
+  auto rs = std::make_shared<Recordset>();
+  rs->appendField("ID", VarType::Long);
+  rs->setFilter("ID > 1");
+  EXPECT_EQ(rs->filter(), "ID > 1");
+  rs->open();
+  for (int32_t id : {1, 2, 3}) rs->addRow({id});
+  rs->moveFirst();
+  EXPECT_EQ(idsFromHere(*rs), (std::vector<int32_t>{2, 3}));
+
+  auto bad = std::make_shared<Recordset>();
+  bad->appendField("ID", VarType::Long);
+  bad->setFilter("NOPE = 1");  // checked against the fields when it opens
+  EXPECT_EQ(errorOf([&] { bad->open(); }).number(), err::kAdoItemNotFound);
 }
 
 TEST(RecordsetFilter, NumericConstantsOnlyAdFilterNone) {
@@ -132,6 +164,32 @@ TEST(RecordsetSort, MalformedSortRaises3001AndKeepsTheOrder) {
     EXPECT_EQ(e.number(), err::kAdoInvalidArgument);
     EXPECT_NE(e.description().find(c.problem), std::string::npos) << e.description();
     EXPECT_EQ(idsFromHere(*rs), (std::vector<int32_t>{5, 4, 3, 2, 1}));
+  }
+}
+
+TEST(RecordsetSort, LargeNegativeDecimalsKeepTheirSignAgainstDoubles) {
+  // Beyond 2^53, or with more than 22 decimals, a Decimal compared with a
+  // Double goes through its text: the sign must survive that path.
+  auto rs = std::make_shared<Recordset>();
+  rs->appendField("ID", VarType::Long);
+  rs->appendField("V");
+  rs->open();
+  rs->addRow({int32_t{1}, Variant(-1.0)});
+  rs->addRow({int32_t{2}, Variant(dec("-9007199254740993"))});
+  rs->addRow({int32_t{3}, Variant(0.5)});
+  rs->addRow({int32_t{4}, Variant(dec("-0.0000000000000000000000001234"))});
+  rs->addRow({int32_t{5}, Variant(0.0)});
+  rs->setSort("V");
+  EXPECT_EQ(idsFromHere(*rs), (std::vector<int32_t>{2, 1, 4, 5, 3}));
+  rs->setSort("");
+  const FilterCase cases[] = {
+      {"V > -9007199254740993.5", {1, 2, 3, 4, 5}},
+      {"V > -0.0000000000000000000000001234", {3, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.criteria);
+    rs->setFilter(c.criteria);
+    EXPECT_EQ(idsFromHere(*rs), c.ids);
   }
 }
 

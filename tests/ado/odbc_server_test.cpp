@@ -11,6 +11,7 @@
 
 #include "ado/connection.h"
 #include "ado/errors.h"
+#include "ado/provider_error.h"
 #include "automation/conversions.h"
 #include "automation/error.h"
 #include "support/engines.h"
@@ -110,27 +111,39 @@ TEST_F(PostgresConnection, ServerErrorsCarryTheProviderNumberAndTheServersText) 
   struct Case {
     const char* sql;
     int32_t number;
+    const char* state;  // the server's SQLSTATE, in the description
     const char* text;
   };
   const Case cases[] = {
-      {"INSERT INTO U VALUES (1)", errors::kConstraintViolation, "duplicate key"},
-      {"SELEC 1", errors::kCommandTextError, "syntax error"},
-      {"SELECT * FROM NO_SUCH_TABLE", errors::kCommandTextError, "no_such_table"},
-      {"SELECT K / 0 FROM U", errors::kProviderError, "division by zero"},
+      {"INSERT INTO U VALUES (1)", provider::kIntegrityViolation, "[23505]", "duplicate key"},
+      {"SELEC 1", provider::kErrorsInCommand, "[42601]", "syntax error"},
+      {"SELECT * FROM NO_SUCH_TABLE", provider::kErrorsInCommand, "[42P01]", "no_such_table"},
+      {"SELECT K / 0 FROM U", provider::kUnspecified, "[22012]", "division by zero"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
     auto e = errorOf([&] { conn->execute(c.sql, adCmdText); });
     EXPECT_EQ(e.number(), c.number) << e.description();
+    EXPECT_NE(e.description().find(c.state), std::string::npos) << e.description();
     EXPECT_NE(e.description().find(c.text), std::string::npos) << e.description();
+    EXPECT_NE(e.nativeError(), 0) << "the driver's native code is kept";
   }
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM U"), Variant(int32_t{1})) << "the connection stays usable";
+}
+
+TEST_F(PostgresConnection, CommandTimeoutSetOnTheOpenConnectionBoundsEveryStatement) {
+  conn->execute("SELECT 1", adCmdText);  // a statement prepared before the change follows it too
+  conn->setCommandTimeout(1);
+  auto e = errorOf([&] { conn->execute("SELECT pg_sleep(30)", adCmdText); });
+  EXPECT_EQ(e.number(), provider::kUnspecified);
+  EXPECT_NE(e.description().find("cancel"), std::string::npos) << e.description();
+  EXPECT_EQ(conn->get("CommandTimeout"), Variant(int32_t{1}));
 }
 
 TEST_F(PostgresConnection, AStatementPastTheCommandTimeoutIsCancelled) {
   auto slow = openConnection(test::postgresServer("postgres") + ";Command Timeout=1");
   auto e = errorOf([&] { slow->execute("SELECT pg_sleep(30)", adCmdText); });
-  EXPECT_EQ(e.number(), errors::kProviderError);
+  EXPECT_EQ(e.number(), provider::kUnspecified);
   EXPECT_NE(e.description().find("cancel"), std::string::npos) << e.description();
 }
 
@@ -139,7 +152,7 @@ TEST_F(PostgresConnection, ADroppedConnectionIsAnErrorNotACrash) {
   Variant pid = victim->execute("SELECT pg_backend_pid()", adCmdText)->value(size_t{0});
   conn->execute("SELECT pg_terminate_backend(?)", {pid}, adCmdText);
   auto e = errorOf([&] { victim->execute("SELECT 1", adCmdText); });
-  EXPECT_EQ(e.number(), errors::kProviderError);
+  EXPECT_EQ(e.number(), provider::kUnspecified);
   EXPECT_FALSE(e.description().empty());
 }
 
@@ -148,7 +161,7 @@ TEST(PostgresLogin, AWrongPasswordIsRefusedWithTheServersTextAndNotThePassword) 
   std::string good = test::postgresServer("postgres");
   std::string bad = good.substr(0, good.find(";PWD=")) + ";PWD={Wr0ng-Pa55word}";
   auto e = errorOf([&] { openConnection(bad); });
-  EXPECT_EQ(e.number(), errors::kProviderError);
+  EXPECT_EQ(e.number(), provider::kUnspecified);
   EXPECT_NE(e.description().find("password authentication failed"), std::string::npos) << e.description();
   EXPECT_EQ(e.description().find("Wr0ng-Pa55word"), std::string::npos);
 }
@@ -181,7 +194,7 @@ TEST(SqlServerLogin, ASilentServerEndsInAnErrorWithinTheLoginTimeout) {
     openConnection("Provider=SQLOLEDB;Data Source=127.0.0.1," + std::to_string(server.port()) +
                    ";Initial Catalog=ERP;User ID=kora;Password=S1lent-Secret;Connect Timeout=1");
   });
-  EXPECT_EQ(e.number(), errors::kProviderError) << e.description();
+  EXPECT_EQ(e.number(), provider::kUnspecified) << e.description();
   EXPECT_FALSE(e.description().empty());
   EXPECT_EQ(e.description().find("S1lent-Secret"), std::string::npos);
 }
@@ -198,7 +211,7 @@ TEST(ServerLogin, AnUnreachableServerIsAClearErrorWithoutThePassword) {
   for (const auto& s : servers) {
     SCOPED_TRACE(s.substr(0, 20));
     auto e = errorOf([&] { openConnection(s); });
-    EXPECT_EQ(e.number(), errors::kProviderError) << e.description();
+    EXPECT_EQ(e.number(), provider::kUnspecified) << e.description();
     EXPECT_FALSE(e.description().empty());
     EXPECT_EQ(e.description().find("Unre4chable"), std::string::npos) << e.description();
   }

@@ -46,7 +46,7 @@ TEST(OdbcTarget, SqlServerProvidersMapOntoFreeTds) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->odbc, c.odbc);
     EXPECT_EQ(t->loginTimeoutSeconds, 15);
-    EXPECT_EQ(t->queryTimeoutSeconds, 30);
+    EXPECT_FALSE(t->queryTimeoutSeconds);  // the connection's CommandTimeout
   }
   EXPECT_EQ(targetOf("Provider=SQLNCLI11;Data Source=h;Password=\"s3cr;et\"")->password, "s3cr;et");
 }
@@ -58,7 +58,7 @@ TEST(OdbcTarget, OdbcStringsPassThroughWithoutOurOwnSettings) {
   EXPECT_EQ(t->odbc, "database=erp;driver=PostgreSQL Unicode;port=5432;pwd={a;b};server=db;uid=kora;");
   EXPECT_EQ(t->password, "a;b");
   EXPECT_EQ(t->loginTimeoutSeconds, 3);
-  EXPECT_EQ(t->queryTimeoutSeconds, 7);
+  EXPECT_EQ(t->queryTimeoutSeconds, std::optional<long>(7));
   EXPECT_TRUE(targetOf("DSN=erp;UID=kora"));
   EXPECT_TRUE(targetOf("Provider=MSDASQL;DSN=erp"));
 }

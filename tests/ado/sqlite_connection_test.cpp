@@ -180,12 +180,14 @@ TEST_F(SqliteConnection, HostileLiteralsAndParametersAreStoredUnchanged) {
   EXPECT_NE(e.description().find("2 parameter marks, 1 values given"), std::string::npos);
 }
 
-TEST_F(SqliteConnection, SqlErrorsCarryTheDatabasesCodeAndMessage) {
+TEST_F(SqliteConnection, SqlErrorsCarryProviderNumbersAndTheDatabasesCodeAndMessage) {
   auto e = errorOf([&] { conn->execute("SELECT * FROM NO_SUCH_TABLE WITH (NOLOCK)", adCmdText); });
-  EXPECT_EQ(e.number(), SQLITE_ERROR);
-  EXPECT_EQ(e.description(), "no such table: NO_SUCH_TABLE");
+  EXPECT_EQ(e.number(), -2147217900);  // an error in the command text
+  EXPECT_EQ(e.nativeError(), SQLITE_ERROR);
+  EXPECT_EQ(e.description(), "[SQLite 1] no such table: NO_SUCH_TABLE");
   e = errorOf([&] { conn->execute("INSERT INTO WM10_ORDPREL (WM10_DITTA_CG18) VALUES (1)", 129); });
-  EXPECT_EQ(e.number(), SQLITE_CONSTRAINT_NOTNULL);
+  EXPECT_EQ(e.number(), -2147217873);  // a constraint violated
+  EXPECT_EQ(e.nativeError(), SQLITE_CONSTRAINT_NOTNULL);
   EXPECT_NE(e.description().find("NOT NULL constraint failed"), std::string::npos);
   // A failed statement leaves its cached form ready for the next run.
   EXPECT_EQ(conn->execute("SELECT COUNT(*) FROM WM10_ORDPREL", adCmdText)->value(size_t{0}), Variant(int32_t{0}));

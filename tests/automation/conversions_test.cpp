@@ -74,15 +74,27 @@ TEST_F(Conversions, CStr) {
           {"Double 1E+15", Variant(1e15), "1E+15"},
           {"Double 1.5E+20", Variant(1.5e20), "1.5E+20"},
           {"Double 0.0001", Variant(0.0001), "0.0001"},
-          {"Double 1E-05", Variant(0.00001), "1E-05"},
+          // Plain notation while it needs at most 15 decimals; E-notation beyond.
+          {"Double 0.00001", Variant(0.00001), "0.00001"},
+          {"Double 1E-15 plain", Variant(1e-15), "0.000000000000001"},
+          {"Double 1E-16", Variant(1e-16), "1E-16"},
+          {"Double 75/1000", Variant(75.0 / 1000.0), "0.075"},
+          {"Double 75/999", Variant(75.0 / 999.0), "7.50750750750751E-02"},
+          {"Double -1/30", Variant(-1.0 / 30.0), "-3.33333333333333E-02"},
+          {"Double 1.5E-07", Variant(1.5e-7), "0.00000015"},
           {"Double 1E+100", Variant(1e100), "1E+100"},
           {"Single 1.1", Variant(1.1f), "1.1"},
           {"Single 1/3", Variant(1.0f / 3.0f), "0.3333333"},
           {"Single 16777217", Variant(16777216.0f), "1.677722E+07"},
+          {"Single 0.00001", Variant(0.00001f), "0.00001"},
+          {"Single 1/30", Variant(1.0f / 30.0f), "3.333334E-02"},
           {"Decimal", Variant(dec("-12.500")), "-12.5"},
           {"Decimal integral", Variant(dec("100.00")), "100"},
           {"Date", Variant(Date::fromParts(2024, 3, 5)), "2024-03-05"},
           {"Date with time", Variant(Date::fromParts(2024, 3, 5, 8, 30, 0)), "2024-03-05 08:30:00"},
+          // Without a day part a Date is a time of day, printed alone.
+          {"time of day", Variant(Date(0.5)), "12:00:00"},
+          {"midnight of day 0", Variant(Date(0.0)), "00:00:00"},
           {"String", Variant("  abc  "), "  abc  "},
       },
       CStr, [](const std::string& s) { return s; });
@@ -129,6 +141,10 @@ TEST_F(Conversions, CDbl) {
           {"Single", Variant(0.5f), "0.5"},
           {"Decimal 0.1", Variant(dec("0.1")), showDouble(0.1)},
           {"Decimal max", Variant(dec("79228162514264337593543950335")), showDouble(79228162514264337593543950335.0)},
+          // Negative Decimals beyond 2^53 or with more than 22 decimals keep their sign.
+          {"Decimal -(2^53+1)", Variant(dec("-9007199254740993")), showDouble(-9007199254740992.0)},
+          {"Decimal min", Variant(dec("-79228162514264337593543950335")), showDouble(-79228162514264337593543950335.0)},
+          {"Decimal negative scale 28", Variant(dec("-0.0000000000000000000000001234")), showDouble(-1.234e-25)},
           {"Date", Variant(Date(1.25)), "1.25"},
           {"text", Variant("  0.1  "), showDouble(0.1)},
           {"text sign", Variant("+3"), "3"},
@@ -232,6 +248,9 @@ TEST_F(Conversions, CBool) {
           {"text 0", Variant("0"), "0"},
           {"text 0.0", Variant("0.0"), "0"},
           {"text -1", Variant("-1"), "1"},
+          {"text #TRUE#", Variant("#TRUE#"), "1"},
+          {"text #false#", Variant(" #false# "), "0"},
+          {"text #YES#", Variant("#YES#"), "", err::kTypeMismatch},
           {"text yes", Variant("yes"), "", err::kTypeMismatch},
           {"text empty", Variant(""), "", err::kTypeMismatch},
       },
@@ -311,7 +330,8 @@ TEST_F(Conversions, RTrimAndTrim) {
 
 TEST_F(Conversions, ComparisonsPropagateNull) {
   const Variant null = Variant::null();
-  for (auto op : {eq, ne, lt, le, gt, ge}) {
+  using Op = Variant (*)(const Variant&, const Variant&);
+  for (Op op : std::initializer_list<Op>{eq, ne, lt, le, gt, ge}) {
     EXPECT_TRUE(op(null, Variant(1)).isNull());
     EXPECT_TRUE(op(Variant("a"), null).isNull());
     EXPECT_TRUE(op(null, null).isNull());
@@ -325,6 +345,7 @@ TEST_F(Conversions, Comparisons) {
     Variant a, b;
     int expected;  // -1, 0, 1 as a <=> b
     int error = 0;
+    bool typedB = false;  // b is a typed operand (a literal), not a Variant
   };
   const std::vector<C> cases = {
       {"Long = Long", Variant(int32_t{3}), Variant(int32_t{3}), 0},
@@ -336,31 +357,41 @@ TEST_F(Conversions, Comparisons) {
       {"text binary", Variant("a"), Variant("B"), 1},
       {"text prefix", Variant("ab"), Variant("abc"), -1},
       {"text trailing blank", Variant("ab "), Variant("ab"), 1},
-      {"number with numeric text", Variant(int32_t{12}), Variant(" 12 "), 0},
-      {"numeric text with number", Variant("9"), Variant(10.0), -1},
-      {"number with other text", Variant(int32_t{12}), Variant("A1"), 0, err::kTypeMismatch},
+      // Two Variants, one numeric and one text: the number is less, whatever the text.
+      {"Variant number < Variant numeric text", Variant(int32_t{12}), Variant(" 12 "), -1},
+      {"Variant numeric text > Variant number", Variant("9"), Variant(10.0), 1},
+      {"Variant number < Variant other text", Variant(int32_t{12}), Variant("A1"), -1},
+      {"Variant Decimal < Variant text", Variant(dec("-9007199254740993")), Variant("-1"), -1},
+      {"Variant Date < Variant date text", Variant(Date::fromParts(2024, 3, 5)), Variant("2024-03-05"), -1},
+      {"Variant Boolean < Variant \"True\"", Variant(true), Variant("True"), -1},
+      // A typed number converts a text Variant; a typed String compares as text.
+      {"text Variant with typed number", Variant(" 12 "), Variant(int32_t{12}), 0, 0, true},
+      {"text Variant < typed number", Variant("9"), Variant(10.0), -1, 0, true},
+      {"other text with typed number", Variant("A1"), Variant(int32_t{12}), 0, err::kTypeMismatch, true},
+      {"number Variant with typed String", Variant(int32_t{5}), Variant("10"), 1, 0, true},
+      {"Boolean Variant with typed String", Variant(true), Variant("True"), 0, 0, true},
+      {"date text with typed Date", Variant("2024-03-05"), Variant(Date::fromParts(2024, 3, 5)), 0, 0, true},
       {"Empty = 0", Variant(), Variant(int32_t{0}), 0},
       {"Empty = \"\"", Variant(), Variant(""), 0},
       {"Empty < text", Variant(), Variant("a"), -1},
       {"Empty = Empty", Variant(), Variant(), 0},
       {"Boolean True = -1", Variant(true), Variant(int32_t{-1}), 0},
-      {"Boolean with \"True\"", Variant(true), Variant("True"), 0},
       {"Date with Date", Variant(Date(2.0)), Variant(Date(3.0)), -1},
       {"Date with number", Variant(Date(2.0)), Variant(2.0), 0},
-      {"Date with date text", Variant(Date::fromParts(2024, 3, 5)), Variant("2024-03-05"), 0},
       {"Object", Variant::nothing(), Variant(int32_t{1}), 0, err::kTypeMismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    auto compare = [&](auto op) { return c.typedB ? op(c.a, typed(c.b)) : op(c.a, c.b); };
     Variant r;
-    ASSERT_EQ(errorOf([&] { r = eq(c.a, c.b); }), c.error);
+    ASSERT_EQ(errorOf([&] { r = compare([](const auto& a, const auto& b) { return eq(a, b); }); }), c.error);
     if (c.error != 0) continue;
     EXPECT_EQ(r, Variant(c.expected == 0));
-    EXPECT_EQ(ne(c.a, c.b), Variant(c.expected != 0));
-    EXPECT_EQ(lt(c.a, c.b), Variant(c.expected < 0));
-    EXPECT_EQ(le(c.a, c.b), Variant(c.expected <= 0));
-    EXPECT_EQ(gt(c.a, c.b), Variant(c.expected > 0));
-    EXPECT_EQ(ge(c.a, c.b), Variant(c.expected >= 0));
+    EXPECT_EQ(compare([](const auto& a, const auto& b) { return ne(a, b); }), Variant(c.expected != 0));
+    EXPECT_EQ(compare([](const auto& a, const auto& b) { return lt(a, b); }), Variant(c.expected < 0));
+    EXPECT_EQ(compare([](const auto& a, const auto& b) { return le(a, b); }), Variant(c.expected <= 0));
+    EXPECT_EQ(compare([](const auto& a, const auto& b) { return gt(a, b); }), Variant(c.expected > 0));
+    EXPECT_EQ(compare([](const auto& a, const auto& b) { return ge(a, b); }), Variant(c.expected >= 0));
   }
 }
 
@@ -453,7 +484,7 @@ TEST(ConversionsItalian, DecimalCommaAndDayFirstDates) {
   EXPECT_EQ(CDate(Variant("05/03/2024")).toIso(), "2024-03-05");
   EXPECT_EQ(Format(Variant(1.5), "0.00"), "1,50");
   EXPECT_EQ(Format(Variant("1,5"), "000"), "002");
-  EXPECT_EQ(eq(Variant(1.5), Variant("1,5")), Variant(true));
+  EXPECT_EQ(eq(Variant("1,5"), typed(Variant(1.5))), Variant(true));
   EXPECT_EQ(errorOf([] { CDec(Variant("1.5")); }), err::kTypeMismatch);
   EXPECT_EQ(errorOf([] { CDbl(Variant("1.5")); }), err::kTypeMismatch);
 }

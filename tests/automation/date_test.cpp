@@ -125,8 +125,8 @@ TEST(Date, RegionalTextItalian) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(Date::parse(bad).has_value());
   }
-  // Round trip through the regional text.
-  for (double serial : {0.0, 1.5, 36526.25, 45356.0, -1.25, -36522.0, 2958465.0}) {
+  // Round trip through the regional text (a time of day alone for day 0).
+  for (double serial : {0.0, 0.75, 1.5, 36526.25, 45356.0, -1.25, -36522.0, 2958465.0}) {
     SCOPED_TRACE(serial);
     const Date d(serial);
     EXPECT_DOUBLE_EQ(Date::parse(d.toString())->serial(), serial);

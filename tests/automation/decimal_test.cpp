@@ -331,7 +331,10 @@ TEST(DecimalConversion, FromDoubleKeeps15SignificantDigits) {
   EXPECT_EQ(errorOf([] { Decimal::fromDouble(std::nan("")); }), err::kOverflow);
   EXPECT_EQ(errorOf([] { Decimal::fromDouble(INFINITY); }), err::kOverflow);
   EXPECT_EQ(errorOf([] { Decimal::fromDouble(-1e29); }), err::kOverflow);
-  EXPECT_EQ(errorOf([] { Decimal::fromDouble(79228162514264337593543950336.0); }), err::kOverflow);
+  // 2^96, the Double nearest the largest Decimal: its 15 digits fit.
+  EXPECT_EQ(str(Decimal::fromDouble(79228162514264337593543950336.0)), "79228162514264300000000000000");
+  EXPECT_EQ(str(Decimal::fromDouble(-79228162514264337593543950336.0)), "-79228162514264300000000000000");
+  EXPECT_EQ(errorOf([] { Decimal::fromDouble(7.92281625142644e28); }), err::kOverflow);
   EXPECT_FALSE(Decimal::fromDouble(-0.0).negative());
 }
 

@@ -1,4 +1,5 @@
 #include "ado/errors.h"
+#include "ado/provider_error.h"
 #include "dal_fixture.h"
 
 namespace kora::test {
@@ -52,7 +53,7 @@ TEST_P(LookupsTest, LocationOfABodyRow) {
   if (GetParam() == Engine::Sqlite) {
     EXPECT_EQ(dal->GetLocationWMS(1, "1'00", Variant(int32_t{1})), "");
   } else {
-    EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "1'00", Variant(int32_t{1})); }), ado::errors::kProviderError);
+    EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "1'00", Variant(int32_t{1})); }), ado::provider::kUnspecified);
   }
   EXPECT_EQ(automation::CLng(conn->execute("SELECT COUNT(*) FROM DO30_DOCCORPO", ado::adCmdText)->value(size_t{0})), 3);
   EXPECT_TRUE(log->lines.empty()) << "lookups log nothing";
@@ -62,6 +63,22 @@ TEST_P(LookupsTest, LocationFailures) {
   exec("INSERT INTO PD1Q_UBICRISORSE VALUES (1, '03', 'REP1', 1, NULL)");
   EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "100", Variant(int32_t{2})); }), automation::err::kInvalidUseOfNull);
   EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "100", Variant("1 OR 1=1")); }), automation::err::kTypeMismatch);
+}
+
+// The row number goes into the statement as a whole number: a Date would
+// become arithmetic, a Boolean a keyword, a fraction or Null a different or
+// broken condition.
+TEST_P(LookupsTest, RowNumberMustBeAWholeNumber) {
+  for (const Variant& row : {Variant(1.0), Variant(*automation::Decimal::parse("1.00", '.')), Variant(" 1 "),
+                             Variant(int16_t{1})}) {
+    SCOPED_TRACE(automation::debugString(row));
+    EXPECT_EQ(dal->GetLocationWMS(1, "100", row), "A-01-03");
+  }
+  for (const Variant& row : {Variant(automation::Date(1.0)), Variant(1.5), Variant(true), Variant::null(), Variant(),
+                             Variant("1.5"), Variant(*automation::Decimal::parse("2.5", '.'))}) {
+    SCOPED_TRACE(automation::debugString(row));
+    EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "100", row); }), automation::err::kTypeMismatch);
+  }
 }
 
 TEST_P(LookupsTest, CustomerSupplierIdentifier) {

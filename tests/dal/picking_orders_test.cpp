@@ -1,4 +1,10 @@
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "dal/command_texts.h"
+#include "dal/send_number.h"
 #include "dal_fixture.h"
 
 namespace kora::test {
@@ -146,6 +152,63 @@ TEST_P(PickingOrdersTest, FailedInsertionLeavesNoRowAndCarriesTheDatabaseMessage
   EXPECT_EQ(count("WM10_ORDPREL"), 0);
   exec("DROP TABLE WM10_ORDPREL");
   EXPECT_NE(errorOf([&] { dal->GetProgSend(1, "9"); }), 0);
+}
+
+// Two sends of one document that read the same next number (each before
+// the other inserted): the later insertion is refused as a constraint
+// violation, recognisable by its number, and no master key is duplicated.
+TEST_P(PickingOrdersTest, ASendNumberTakenTwiceIsRefusedAsAConstraintViolation) {
+  auto otherConn = db->connect();
+  auto other = std::make_shared<dal::CLSWM_PLUGINREGDOCDAL>();
+  other->Initialize(db->connectionString(), otherConn, log);
+  const int16_t mine = dal->GetProgSend(1, "345");
+  const int16_t theirs = other->GetProgSend(1, "345");
+  ASSERT_EQ(mine, theirs);
+  other->CreazioneOrdineDiPrelievo(1, "345", "PICK", theirs);
+  try {
+    dal->CreazioneOrdineDiPrelievo(1, "345", "PICK", mine);
+    ADD_FAILURE() << "the second order with send number " << mine << " was stored";
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(e.number(), -2147217873);
+    if (GetParam() == Engine::Sqlite) {
+      EXPECT_EQ(e.nativeError(), SQLITE_CONSTRAINT_UNIQUE);
+      EXPECT_NE(e.description().find("WM10_PROGINVIO"), std::string::npos) << e.description();
+    } else {
+      // PostgreSQL names the index, folded to lower case, under SQLSTATE 23505.
+      EXPECT_NE(e.description().find("[23505]"), std::string::npos) << e.description();
+      EXPECT_NE(e.description().find("wm10_ordprel_send"), std::string::npos) << e.description();
+    }
+    EXPECT_TRUE(dal::isSendNumberTaken(e));
+  }
+  EXPECT_EQ(count("WM10_ORDPREL"), 1);
+  // Other failures of the insertion are not a taken number.
+  try {
+    exec("INSERT INTO WM10_ORDPREL (WM10_DITTA_CG18, WM10_NUMREG_CO99, WM10_PROGINVIO) VALUES (1, '9', 1)");
+    ADD_FAILURE() << "a picking order without a master key was stored";
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(e.number(), -2147217873);
+    EXPECT_FALSE(dal::isSendNumberTaken(e));
+  }
+  EXPECT_FALSE(dal::isSendNumberTaken(automation::Error(-2147467259, "[SQLite 5] database is locked", 5)));
+  EXPECT_FALSE(dal::isSendNumberTaken(automation::Error(
+      -2147217873, "[SQLite 1299] NOT NULL constraint failed: WM10_ORDPREL.WM10_PROGINVIO", SQLITE_CONSTRAINT_NOTNULL)));
+  // Asked again, the number has moved on; other documents and companies number on their own.
+  EXPECT_EQ(dal->GetProgSend(1, "345"), 2);
+  EXPECT_NO_THROW(dal->CreazioneOrdineDiPrelievo(1, "345", "PICK", 2));
+  EXPECT_NO_THROW(dal->CreazioneOrdineDiPrelievo(2, "345", "PICK", 1));
+  EXPECT_NO_THROW(dal->CreazioneOrdineDiPrelievo(1, "346", "PICK", 1));
+}
+
+TEST(Schemas, EachDeclaresOneSendNumberPerDocument) {
+  for (const char* file : {"db/schema.sqlite.sql", "db/schema.tsql.sql", "db/schema.postgresql.sql"}) {
+    SCOPED_TRACE(file);
+    std::ifstream in(std::string(KORA_SOURCE_DIR) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("CREATE UNIQUE INDEX WM10_ORDPREL_SEND ON WM10_ORDPREL (WM10_DITTA_CG18, "
+                              "WM10_NUMREG_CO99, WM10_PROGINVIO);"),
+              std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PickingOrdersTest, allEngines(), engineName);

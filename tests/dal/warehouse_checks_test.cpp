@@ -151,6 +151,19 @@ TEST_P(WarehouseChecksTest, WarehouseCheckStopsAtTheFirstRowOutsideTheWms) {
   }
 }
 
+// The trimming is the class's own, not the database's: against a column
+// whose comparison counts trailing blanks, padded codes still match.
+TEST_P(WarehouseChecksTest, TrailingBlanksAreTrimmedByTheClassNotByTheCollation) {
+  exec("DROP TABLE WM01_DEPOSITIWMS");
+  exec("CREATE TABLE WM01_DEPOSITIWMS (WM01_DITTA_CG18 INTEGER NOT NULL, WM01_CODDEP_MG58 TEXT NOT NULL)");
+  exec("INSERT INTO WM01_DEPOSITIWMS VALUES (1, '01')");
+  EXPECT_TRUE(dal->IsWarehouseWMS(1, "01   "));
+  EXPECT_FALSE(dal->IsWarehouseWMS(1, " 01"));
+  EXPECT_TRUE(dal->WarehouseCheck(1, header("01  ", 0), body({{1, "01 ", 1}, {1, "", 2}})));
+  EXPECT_TRUE(dal->DocumentConfigurationWMSFailure(body({{1, "01  ", 101}}), header("90", 201)));
+  EXPECT_TRUE(dal->DocumentConfigurationWMSFailure(body({{1, "", 101}}), header("01  ", 201)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, WarehouseChecksTest, allEngines(), engineName);
 
 }  // namespace

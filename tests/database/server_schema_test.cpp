@@ -5,6 +5,7 @@
 
 #include "ado/connection.h"
 #include "ado/errors.h"
+#include "ado/provider_error.h"
 #include "automation/conversions.h"
 #include "automation/error.h"
 #include "database/server_database.h"
@@ -66,7 +67,7 @@ TEST_F(EmptyServerDatabase, AServerThatRejectsTheSchemaStopsItWithItsOwnText) {
     createServerSchema(*conn, false);
     FAIL() << "expected the server's error";
   } catch (const automation::Error& e) {
-    EXPECT_EQ(e.number(), ado::errors::kCommandTextError);
+    EXPECT_EQ(e.number(), ado::provider::kErrorsInCommand);
     EXPECT_NE(e.description().find("already exists"), std::string::npos) << e.description();
   }
 }

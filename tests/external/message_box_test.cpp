@@ -4,6 +4,8 @@
 
 #include "com/registry.h"
 #include "external/message_box.h"
+#include "external/srvlog.h"
+#include "support/recording_log.h"
 
 namespace kora::external {
 namespace {
@@ -24,13 +26,34 @@ TEST(MessageBox, WithoutATerminalAnswersTheStylesDefaultButton) {
       {vbOKOnly + vbDefaultButton3, vbOK},  // a default beyond the buttons is the first
   };
   std::istringstream in("y\n");  // never read
-  std::ostringstream out;
-  TerminalMessageBox box(in, out, false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.style);
+    std::ostringstream out;
+    TerminalMessageBox box(in, out, false);
     EXPECT_EQ(box.show("Annullare il processo WMS ?", c.style, "Emissione diretta documenti"), c.answer);
   }
-  EXPECT_TRUE(out.str().empty());
+  EXPECT_EQ(in.tellg(), 0);
+}
+
+// Without a terminal nobody sees the question: it goes to the error output
+// with the answer assumed, and that answer is logged.
+TEST(MessageBox, WithoutATerminalShowsTheMessageAndLogsTheAnswer) {
+  auto log = std::make_shared<test::RecordingLog>();
+  com::ScopedClass service(kSrvLogProgId, [log] { return log; });
+  std::istringstream in;
+  std::ostringstream out;
+  TerminalMessageBox box(in, out, false);
+  EXPECT_EQ(box.show("Annullare il processo WMS ?", 324, "Emissione diretta documenti"), vbNo);
+  EXPECT_EQ(out.str(), "\n== Emissione diretta documenti ==\nAnnullare il processo WMS ?\n(no terminal: answered No)\n");
+  ASSERT_EQ(log->lines.size(), 1u);
+  EXPECT_EQ(log->lines[0].level, "Info");
+  EXPECT_EQ(log->lines[0].className, "KORA.MessageBox");
+  EXPECT_EQ(log->lines[0].procedure, "MsgBox");
+  EXPECT_EQ(log->lines[0].message, "No terminal to answer \"Emissione diretta documenti\": assumed No (7)");
+
+  // Without a logging service the box still answers.
+  com::ScopedClass none(kSrvLogProgId, [] { return com::ObjectPtr{}; });
+  EXPECT_EQ(box.show("Processo WMS inviato!", 48, "Emissione diretta documenti"), vbOK);
 }
 
 TEST(MessageBox, OnATerminalReadsTheChoice) {

@@ -54,16 +54,7 @@ class SendEndToEnd : public ::testing::TestWithParam<Engine> {
     return p;
   }
 
-  std::vector<PickingOrder> orders(const std::string& numreg) {
-    std::vector<PickingOrder> out;
-    auto rs = conn->execute("SELECT WM10_INDSTATO, WM10_PROGINVIO, WM10_MASTERKEY, WM10_PROCESSOWMS FROM WM10_ORDPREL "
-                            "WHERE WM10_NUMREG_CO99 = " + numreg + " ORDER BY WM10_ID",
-                            ado::adCmdText);
-    for (; !rs->eof(); rs->moveNext())
-      out.push_back({automation::CLng(rs->value(size_t{0})), automation::CLng(rs->value(size_t{1})),
-                     automation::CStr(rs->value(size_t{2})), automation::RTrimN(rs->value(size_t{3}))});
-    return out;
-  }
+  std::vector<PickingOrder> orders(const std::string& numreg) { return pickingOrders(*conn, numreg); }
 
   /// The latest process the WMS holds for a master key.
   json process(const std::string& masterKey) {

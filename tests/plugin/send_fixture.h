@@ -87,6 +87,18 @@ inline void PrintTo(const PickingOrder& o, std::ostream* os) {
   *os << "{state " << o.state << ", send " << o.progSend << ", " << o.masterKey << ", " << o.process << "}";
 }
 
+/// A document's picking orders, oldest first.
+inline std::vector<PickingOrder> pickingOrders(ado::Connection& conn, const std::string& numreg) {
+  std::vector<PickingOrder> out;
+  auto rs = conn.execute("SELECT WM10_INDSTATO, WM10_PROGINVIO, WM10_MASTERKEY, WM10_PROCESSOWMS FROM WM10_ORDPREL "
+                         "WHERE WM10_NUMREG_CO99 = " + numreg + " ORDER BY WM10_ID",
+                         ado::adCmdText);
+  for (; !rs->eof(); rs->moveNext())
+    out.push_back({automation::CLng(rs->value(size_t{0})), automation::CLng(rs->value(size_t{1})),
+                   automation::CStr(rs->value(size_t{2})), automation::RTrimN(rs->value(size_t{3}))});
+  return out;
+}
+
 /// The demo database on the engine the test runs against.
 class SendFixture : public ::testing::Test {
  protected:
@@ -121,22 +133,13 @@ class SendFixture : public ::testing::Test {
     if (engine() != Engine::Postgres) return;
     // The view over the headers holds the column's type: it is made again.
     sql("DROP VIEW VDO11_VERSCONTOLAV");
-    sql("ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE VARCHAR USING " + column + "::VARCHAR");
+    sql("ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE VARCHAR USING CAST(" + column + " AS VARCHAR)");
     sql("CREATE VIEW VDO11_VERSCONTOLAV AS SELECT DO11_DITTA_CG18, DO11_NUMREG_CO99, DO11_TIPODOC, DO11_STIPODOC, "
         "DO47_PROGRIGA AS DO30_PROGRIGA, DO47_MAXSEQFASEODL AS MAXSEQFASEODL FROM DO47_VERSCONTOLAV INNER JOIN "
         "DO11_DOCTESTATA ON DO11_DITTA_CG18 = DO47_DITTA_CG18 AND DO11_NUMREG_CO99 = DO47_NUMREG_CO99");
   }
 
-  std::vector<PickingOrder> orders(const std::string& numreg) {
-    std::vector<PickingOrder> out;
-    auto rs = conn->execute("SELECT WM10_INDSTATO, WM10_PROGINVIO, WM10_MASTERKEY, WM10_PROCESSOWMS FROM WM10_ORDPREL "
-                            "WHERE WM10_NUMREG_CO99 = " + numreg + " ORDER BY WM10_ID",
-                            ado::adCmdText);
-    for (; !rs->eof(); rs->moveNext())
-      out.push_back({automation::CLng(rs->value(size_t{0})), automation::CLng(rs->value(size_t{1})),
-                     automation::CStr(rs->value(size_t{2})), automation::RTrimN(rs->value(size_t{3}))});
-    return out;
-  }
+  std::vector<PickingOrder> orders(const std::string& numreg) { return pickingOrders(*conn, numreg); }
 
   /// The lines of one level, as "procedure: message".
   std::vector<std::string> linesAt(const std::string& level) const {

@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "com/registry.h"
+#include "external/srvlog.h"
 #include "qrvcrypt/qrv_crypt.h"
+#include "support/recording_log.h"
 #include "qrvcrypt/xor_cipher.h"
 
 namespace kora::qrvcrypt {
@@ -112,6 +114,44 @@ TEST(QrvCrypt, MissingKeyRaisesSayingWhichSettingsToSet) {
       EXPECT_NE(e.description().find(c.expected), std::string::npos) << e.description();
     }
   }
+}
+
+// Without a line of its own the operator would only see the WMS refuse an
+// empty password: each failure is logged at Error, naming the setting to
+// check and never the key or the stored text.
+TEST(QrvCrypt, FailuresAreLoggedNamingTheSettingToCheck) {
+  auto log = std::make_shared<test::RecordingLog>();
+  com::ScopedClass service(external::kSrvLogProgId, [log] { return log; });
+  const fs::path keyFile = fs::temp_directory_path() / ("kora_qrv_log_key_" + std::to_string(::getpid()));
+  std::ofstream(keyFile) << "filekey\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> key, keyFile;
+    std::string text;
+    const char* setting;
+  };
+  const Case cases[] = {
+      {"no key", std::nullopt, std::nullopt, "2A29", "KORA_QRVCRYPT_KEY or KORA_QRVCRYPT_KEY_FILE"},
+      {"wrong key", "wrongkey", std::nullopt, encrypt("\xC3\x28", "wrongkey"), "check the key setting KORA_QRVCRYPT_KEY"},
+      {"not enciphered", "wrongkey", std::nullopt, "Z1Z1", "check the key setting KORA_QRVCRYPT_KEY"},
+      {"key file", std::nullopt, keyFile.string(), "ABC", "check the key setting KORA_QRVCRYPT_KEY_FILE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv key("KORA_QRVCRYPT_KEY", c.key);
+    ScopedEnv file("KORA_QRVCRYPT_KEY_FILE", c.keyFile);
+    log->lines.clear();
+    EXPECT_THROW(decryptLateBound(c.text), Error);
+    ASSERT_EQ(log->lines.size(), 1u);
+    const auto& line = log->lines[0];
+    EXPECT_EQ(line.level, "Error");
+    EXPECT_EQ(line.className, "ZENTA_QRVCRYPT.CLSFW_QRVCRYPT");
+    EXPECT_EQ(line.procedure, "XORDecryptGeneric");
+    EXPECT_NE(line.message.find(c.setting), std::string::npos) << line.message;
+    for (const char* secret : {"wrongkey", "filekey"}) EXPECT_EQ(line.message.find(secret), std::string::npos);
+    EXPECT_EQ(line.message.find(c.text), std::string::npos) << line.message;
+  }
+  fs::remove(keyFile);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "ado/connection.h"
@@ -21,16 +22,19 @@ namespace kora::test {
 class TempDatabase {
  public:
   explicit TempDatabase(bool demo = false, Engine engine = Engine::Sqlite) : engine_(engine) {
-    static std::atomic<int> counter{0};
-    const std::string name = "kora_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     if (engine == Engine::Postgres) {
+      static std::atomic<int> counter{0};
+      const std::string name = "kora_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
       admin("CREATE DATABASE " + name + " TEMPLATE kora_template");
       database_ = name;
       if (demo) connect()->execute(embedded::demo_data, ado::adCmdText | ado::adExecuteNoRecords);
       return;
     }
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::create_directories(dir_);
+    // A folder of its own, never one left behind by an earlier process
+    // that had the same process id.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kora-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+    dir_ = pattern;
     path_ = dir_ / "erp.sqlite";
     database::createDatabase(path_, {.demo = demo});
   }

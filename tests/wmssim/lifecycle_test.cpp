@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -66,6 +67,24 @@ TEST_F(SimDataFile, StateSurvivesARestartButSessionsDoNot) {
   EXPECT_NE(openSessionAndProcess(again, "K|1|2"), id);
 }
 
+TEST_F(SimDataFile, IsWrittenPrivatelyAndNeverThroughALink) {
+  // Something at the old fixed temporary name must not be written through.
+  std::ofstream(dir / "victim.txt") << "keep me";
+  fs::create_symlink(dir / "victim.txt", dir / "state.json.tmp");
+  {
+    RunningSim sim(withData());
+    openSessionAndProcess(sim, "L|1|1");
+  }
+  std::ifstream victim(dir / "victim.txt");
+  std::string text((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me");
+  EXPECT_EQ(fs::status(dir / "state.json").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // No temporary file is left behind.
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) files += entry.path().filename() != "state.json.tmp" ? 1 : 0;
+  EXPECT_EQ(files, 2);  // the state and the victim
+}
+
 TEST_F(SimDataFile, RefusesToStartOnAFileThatIsNotItsState) {
   std::ofstream(dir / "state.json") << "{\"something\": \"else\"}";
   EXPECT_THROW(wmssim::Server{withData()}, std::runtime_error);
@@ -78,6 +97,27 @@ TEST(SimOptions, NeedAnAccountAndAWholeTlsSetting) {
   auto halfTls = simOptions();
   halfTls.certFile = "cert.pem";
   EXPECT_THROW(wmssim::Server{halfTls}, std::invalid_argument);
+}
+
+// The password never travels on the command line, where every user of the
+// machine can read it. Runs when wms-sim has been built (the full build).
+TEST(SimCommandLine, TakesThePasswordFromTheEnvironmentOrAFileOnly) {
+  const std::string sim = KORA_BINARY_DIR "/wms-sim";
+  if (!fs::exists(sim)) GTEST_SKIP() << "wms-sim is not built";
+  auto run = [&](const std::string& args) {
+    const std::string out = fs::temp_directory_path() / ("wms-sim-args-" + std::to_string(::getpid()));
+    int rc = std::system((sim + " " + args + " >" + out + " 2>&1").c_str());
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(out);
+    return std::make_pair(rc, text);
+  };
+  auto [rc, text] = run("--port 0 --user u --password Sekr1t-On-Argv");
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(text.find("KORA_WMSSIM_PASSWORD"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Sekr1t-On-Argv"), std::string::npos) << text;
+  auto help = run("--help");
+  EXPECT_NE(help.second.find("--password-file"), std::string::npos) << help.second;
 }
 
 TEST(SimLifecycle, StopEndsAPendingDelayedAnswer) {

@@ -92,6 +92,33 @@ TEST(ClientSettings, ReadsTheEnvironmentAndIgnoresNonsense) {
   });
   EXPECT_EQ(s.caFile, "/etc/wms/ca.pem");
   EXPECT_FALSE(s.keepAlive);
+  EXPECT_EQ(s.callTimeout.count(), 60000);
+  EXPECT_EQ(s.maxAnswerBytes, 1024u * 1024u);
+
+  // The call deadline and the answer cap: positive whole numbers, the cap at
+  // most 1 GiB.
+  struct Limits {
+    const char* call;
+    const char* bytes;
+    long long callMs;
+    std::size_t maxBytes;
+  };
+  const Limits limits[] = {
+      {"1500", "4096", 1500, 4096},
+      {"0", "0", 60000, 1024 * 1024},
+      {"-1", "2000000000", 60000, 1024 * 1024},
+      {"1e3", "1KB", 60000, 1024 * 1024},
+  };
+  for (const auto& c : limits) {
+    SCOPED_TRACE(testing::Message() << c.call << " / " << c.bytes);
+    auto l = ClientSettings::fromLookup([&](const char* name) -> const char* {
+      if (std::string_view(name) == "KORA_WMSWS_CALL_TIMEOUT_MS") return c.call;
+      if (std::string_view(name) == "KORA_WMSWS_MAX_ANSWER_BYTES") return c.bytes;
+      return nullptr;
+    });
+    EXPECT_EQ(l.callTimeout.count(), c.callMs);
+    EXPECT_EQ(l.maxAnswerBytes, c.maxBytes);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "wmsws/client_fixture.h"
@@ -147,6 +148,62 @@ TEST_F(ClientTest, RefusesBadInitializeArguments) {
     client.Synchronize(suite, "");
     EXPECT_EQ(client.ErrorCode(), errc::kNotInitialized);
   }
+}
+
+TEST_F(ClientTest, TextThatIsNotUtf8IsRefusedBeforeAnythingIsSent) {
+  const std::string bad = "K\xFF|7|1";
+  auto client = connected();
+  transmit(*client, "U|7|1");
+  auto open = makeHeader("U|7|2");
+  client->InsertProcessIni(*open);  // for the row
+  const auto before = sim.adminGet("/admin/state")["Requests"];
+  struct Case {
+    const char* what;
+    std::function<void(wmsws::HttpWmsClient&)> call;
+  };
+  const Case cases[] = {
+      {"ProcessVoidable master key", [&](auto& c) { std::string k = bad; int16_t f = 0; c.ProcessVoidable(k, f); }},
+      {"ProcessVoid master key", [&](auto& c) { std::string k = bad; c.ProcessVoid(k); }},
+      {"Synchronize suite environment", [&](auto& c) { std::string s = bad; c.Synchronize(s, ""); }},
+      {"Synchronize options", [&](auto& c) { std::string s = "S"; c.Synchronize(s, bad); }},
+      {"row item", [&](auto& c) {
+         external::ProcessBodyList rows;
+         auto row = makeRow("U|7|2", 1, 1);
+         row->ItemCode = "\xC3\x28";
+         rows.Add(row);
+         c.InsertProcessBody(rows);
+       }},
+      // After the row: a refused header also closes the open process.
+      {"header master key", [&](auto& c) { c.InsertProcessIni(*makeHeader(bad)); }},
+      {"serial number", [&](auto& c) {
+         external::SerialNumberRecord r;
+         r.SerialNumber = "\xED\xA0\x80";  // an encoded surrogate
+         c.RegisterSerialNumber(r);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.call(*client);
+    EXPECT_EQ(client->ErrorCode(), errc::kBadArgument) << client->ErrorDescription();
+    EXPECT_NE(client->ErrorDescription().find("UTF-8"), std::string::npos) << client->ErrorDescription();
+  }
+  const Case initializeCases[] = {
+      {"user", [&](auto& c) { initialize(c, sim.baseUrl(), "u\xFF", kSimPassword); }},
+      {"password", [&](auto& c) { initialize(c, sim.baseUrl(), kSimUser, "p\xC0\xAF"); }},
+      {"WMS environment", [&](auto& c) {
+         int32_t company = 7;
+         std::string env = "E\x80", url = sim.baseUrl(), user = kSimUser, pw = kSimPassword;
+         c.Initialize(company, env, url, user, pw);
+       }},
+  };
+  for (const auto& c : initializeCases) {
+    SCOPED_TRACE(c.what);
+    wmsws::HttpWmsClient fresh(shortTimeouts());
+    c.call(fresh);
+    EXPECT_EQ(fresh.ErrorCode(), errc::kBadArgument) << fresh.ErrorDescription();
+  }
+  // None of them reached the WMS.
+  EXPECT_EQ(sim.adminGet("/admin/state")["Requests"], before);
 }
 
 /// A loopback listener that accepts nothing, or answers every connection

@@ -24,7 +24,9 @@ class TlsFiles {
     fs::create_directories(dir_);
     ok_ = run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem"
               " -days 2 -subj /CN=KoraTestCA") &&
-          issue("good", "DNS:localhost,IP:127.0.0.1") && issue("wrongname", "DNS:wms.invalid");
+          issue("good", "DNS:localhost,IP:127.0.0.1") && issue("wrongname", "DNS:wms.invalid") &&
+          issue("cn-localhost", "DNS:wms.invalid", "localhost") && issue("cn-ip", "", "127.0.0.1") &&
+          issue("cn-ip-san-dns", "DNS:wms.invalid", "127.0.0.1") && issue("ip-as-dns", "DNS:127.0.0.1");
   }
   ~TlsFiles() { fs::remove_all(dir_); }
   bool ok() const { return ok_; }
@@ -34,10 +36,15 @@ class TlsFiles {
   bool run(const std::string& command) {
     return std::system(("cd '" + dir_.string() + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
   }
-  bool issue(const std::string& name, const std::string& san) {
-    std::ofstream(dir_ / (name + ".ext")) << "subjectAltName=" << san << "\nbasicConstraints=CA:FALSE\n";
+  // A certificate with these subject alternative names ("" = none) and
+  // common name (the file name unless given).
+  bool issue(const std::string& name, const std::string& san, const std::string& cn = {}) {
+    std::ofstream ext(dir_ / (name + ".ext"));
+    if (!san.empty()) ext << "subjectAltName=" << san << "\n";
+    ext << "basicConstraints=CA:FALSE\n";
+    ext.close();
     return run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name + ".key -out " +
-               name + ".csr -subj /CN=" + name) &&
+               name + ".csr -subj /CN=" + (cn.empty() ? name : cn)) &&
            run("openssl x509 -req -in " + name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out " + name +
                ".pem -extfile " + name + ".ext");
   }
@@ -98,6 +105,40 @@ TEST_F(Tls, TrustsAPrivateCaOnlyWhenConfigured) {
     EXPECT_NE(client.ErrorDescription().find(c.says), std::string::npos) << client.ErrorDescription();
   }
   closeIdle();
+}
+
+// Host names are checked as RFC 6125 says: the common name counts only when
+// there are no subject alternative names, and an IP address matches only an
+// IP entry.
+TEST_F(Tls, TheHostNameIsCheckedAgainstTheRightNames) {
+  auto withCa = shortTimeouts();
+  withCa.caFile = files->path("ca.pem");
+  struct Case {
+    const char* cert;
+    const char* host;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"good", "localhost", 0},
+      {"good", "127.0.0.1", 0},
+      {"cn-localhost", "localhost", errc::kTlsFailure},   // has a SAN: the CN does not count
+      {"cn-ip", "127.0.0.1", errc::kTlsFailure},          // an IP only matches an IP entry
+      {"cn-ip-san-dns", "127.0.0.1", errc::kTlsFailure},
+      {"ip-as-dns", "127.0.0.1", errc::kTlsFailure},      // written as a DNS name, not an IP entry
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cert) + " as " + c.host);
+    RunningSim sim(serving(c.cert));
+    {
+      wmsws::HttpWmsClient client(withCa);
+      initialize(client, sim.baseUrl(c.host));
+      EXPECT_EQ(client.ErrorCode(), c.code) << client.ErrorDescription();
+      if (c.code != 0) {
+        EXPECT_NE(client.ErrorDescription().find("host name"), std::string::npos) << client.ErrorDescription();
+      }
+    }
+    closeIdle();
+  }
 }
 
 TEST_F(Tls, AWholeTransmissionRunsOverHttps) {

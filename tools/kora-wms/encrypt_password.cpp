@@ -1,4 +1,4 @@
-#include "encrypt_password.h"
+#include "command.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -34,7 +34,8 @@ class EchoOff {
 
 std::string readLine() {
   std::string line;
-  if (!std::getline(std::cin, line)) throw std::runtime_error("encrypt-password: no password on standard input");
+  if (!std::getline(std::cin, line))
+    throw failure("encrypt-password: no password on standard input: type it at the terminal or pipe it in");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -46,25 +47,28 @@ std::string askTwice() {
   std::cerr << "\nRepeat it: " << std::flush;
   std::string second = readLine();
   std::cerr << "\n";
-  if (first != second) throw std::runtime_error("encrypt-password: the two passwords differ");
+  if (first != second) throw failure("encrypt-password: the two passwords differ: run it again");
   return first;
+}
+
+ExitCode encryptPassword() {
+  const std::string key = qrvcrypt::requireKey();  // before asking: no key, no typing
+  const std::string password = ::isatty(STDIN_FILENO) ? askTwice() : readLine();
+  if (password.empty())
+    throw failure("encrypt-password: the password is empty (leave WM00_WAPASSWORD empty instead)");
+  std::cout << qrvcrypt::encrypt(password, key) << "\n";
+  return ExitCode::Ok;
 }
 
 }  // namespace
 
-void addEncryptPasswordCommand(CLI::App& app) {
+void addEncryptPasswordCommand(CLI::App& app, Run& selected) {
   auto* cmd = app.add_subcommand(
       "encrypt-password",
       "Encipher a WMS password for WM00_WAPASSWORD (read from the terminal or a pipe; key from KORA_QRVCRYPT_KEY or "
       "KORA_QRVCRYPT_KEY_FILE)");
-  cmd->callback([] {
-    const std::string key = qrvcrypt::requireKey();  // before asking: no key, no typing
-    const std::string password = ::isatty(STDIN_FILENO) ? askTwice() : readLine();
-    if (password.empty()) {
-      throw std::runtime_error("encrypt-password: the password is empty (leave WM00_WAPASSWORD empty instead)");
-    }
-    std::cout << qrvcrypt::encrypt(password, key) << "\n";
-  });
+  cmd->footer(std::string(kExitCodesHelp));
+  cmd->callback([&selected] { selected = encryptPassword; });
 }
 
 }  // namespace kora::cli

@@ -1,14 +1,22 @@
-#include <cstdlib>
+// `init-db`: creates the ERP database: an embedded SQLite file, or the
+// tables on a database server.
 #include <iostream>
 
 #include "automation/error.h"
-#include "commands.h"
-#include "ado/connection.h"
+#include "command.h"
+#include "database.h"
 #include "database/erp_database.h"
 #include "database/server_database.h"
 
 namespace kora::cli {
+
 namespace {
+
+struct InitDbOptions {
+  std::string db;
+  bool demo = false;
+  bool force = false;
+};
 
 void printSummary(const std::string& path) {
   auto summary = database::summarize(path);
@@ -20,42 +28,49 @@ void printSummary(const std::string& path) {
   for (const auto& t : summary.tables) std::cout << "  " << t.table << ": " << t.rows << " rows\n";
 }
 
+// Creates the tables (and the demo data) in an existing, empty server database.
+ExitCode initServer(GlobalOptions options, const std::string& db, bool demo) {
+  options.db = db;
+  auto conn = openDatabase(resolveDatabase(options));
+  const bool postgres = conn->engine() == ado::Engine::Postgres;
+  try {
+    database::createServerSchema(*conn, demo);
+  } catch (const automation::Error& e) {
+    throw failure("the server refused the ERP tables: " + e.description());
+  }
+  std::cout << "Created the ERP tables" << (demo ? " and the demo data" : "") << " on the "
+            << (postgres ? "PostgreSQL" : "SQL Server") << " server.\n";
+  return ExitCode::Ok;
+}
+
+ExitCode initDb(const GlobalOptions& globals, const InitDbOptions& o) {
+  std::string path = o.db.empty() ? globals.db : o.db;
+  if (namesServer(path)) return initServer(globals, path, o.demo);
+  if (path.find('=') != std::string::npos)
+    throw usage("init-db creates a SQLite file (give its path with --db FILE) or the tables on a server (a SQL "
+                "Server provider or an ODBC Driver=/DSN= string), not a SQLite connection string");
+  if (!o.force && std::filesystem::exists(path))
+    throw failure("'" + path + "' already exists: pass --force to replace it, or name another file with --db");
+  database::createDatabase(path, {.demo = o.demo, .overwrite = o.force});
+  printSummary(path);
+  return ExitCode::Ok;
+}
+
 }  // namespace
 
-void addInitDbCommand(CLI::App& app) {
-  struct Options {
-    std::string db;
-    bool server = false;
-    bool demo = false;
-    bool force = false;
-  };
-  auto options = std::make_shared<Options>();
-  auto* cmd = app.add_subcommand(
-      "init-db", "Create the ERP tables the plug-in uses: an embedded SQLite file, or a database on a server");
-  auto* db = cmd->add_option("--db", options->db, "Path of the database file to create");
-  // The connection string holds a password: it comes from the environment,
-  // never from the command line.
-  auto* server = cmd->add_flag("--server", options->server,
-                               "Create them in the server database that KORA_DB_CONNECTION names (PostgreSQL or "
-                               "SQL Server, see docs/databases.md)");
-  db->excludes(server);
-  server->excludes(db);
-  cmd->add_flag("--demo", options->demo, "Load the demo data set (companies, warehouses, causals, documents)");
-  cmd->add_flag("--force", options->force, "Replace the file if it already exists");
-  cmd->callback([options] {
-    if (options->server) {
-      const char* target = std::getenv("KORA_DB_CONNECTION");
-      if (!target || !*target) throw CLI::ValidationError("--server", "KORA_DB_CONNECTION names no database");
-      auto conn = ado::openConnection(target);
-      database::createServerSchema(*conn, options->demo);
-      std::cout << "Created the ERP tables" << (options->demo ? " and the demo data" : "") << " on the "
-                << (conn->engine() == ado::Engine::Postgres ? "PostgreSQL" : "SQL Server") << " server.\n";
-      return;
-    }
-    if (options->db.empty()) throw CLI::ValidationError("init-db", "give --db <file> or --server");
-    database::createDatabase(options->db, {.demo = options->demo, .overwrite = options->force});
-    printSummary(options->db);
-  });
+void addInitDbCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) {
+  auto o = std::make_shared<InitDbOptions>();
+  auto* cmd = app.add_subcommand("init-db",
+                                 "Create the ERP database with every table the plug-in uses: an embedded SQLite file, "
+                                 "or the tables in an empty database on a PostgreSQL or SQL Server server");
+  cmd->add_option("--db", o->db,
+                  "Path of the database file to create, or a server connection string without its password "
+                  "(KORA_DB_PASSWORD or --db-password-file; see docs/databases.md). Default: the global --db, "
+                  "erp.sqlite");
+  cmd->add_flag("--demo", o->demo, "Load the demo data set (companies, warehouses, causals, documents)");
+  cmd->add_flag("--force", o->force, "Replace the file if it already exists (a server database is never replaced)");
+  cmd->footer(std::string(kExitCodesHelp));
+  cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return initDb(globals, *o); }; });
 }
 
 }  // namespace kora::cli

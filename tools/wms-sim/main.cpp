@@ -3,26 +3,76 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "wmssim/server.h"
 
+namespace {
+
+// The account's password: from a file (first line), else the environment.
+// Never from the command line, which every user of the machine can read.
+bool readPassword(const std::string& file, std::string& password) {
+  if (!file.empty()) {
+    std::ifstream in(file);
+    if (!in) {
+      std::cerr << "wms-sim: cannot read the password file " << file << std::endl;
+      return false;
+    }
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+  } else if (const char* value = std::getenv("KORA_WMSSIM_PASSWORD")) {
+    password = value;
+  }
+  if (password.empty()) {
+    std::cerr << "wms-sim: no password: set KORA_WMSSIM_PASSWORD or give --password-file" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--password") == 0 || std::strncmp(argv[i], "--password=", 11) == 0) {
+      std::cerr << "wms-sim: --password is not accepted (the command line is visible to every user): "
+                   "set KORA_WMSSIM_PASSWORD or give --password-file"
+                << std::endl;
+      return 2;
+    }
+  }
+
   kora::wmssim::ServerOptions options;
-  CLI::App app{"Reference WMS server"};
+  std::string passwordFile;
+  long long deadlineMs = options.requestDeadline.count();
+  CLI::App app{"Reference WMS server. The account's password comes from KORA_WMSSIM_PASSWORD or --password-file, "
+               "never from the command line."};
   app.add_option("--port", options.port, "TCP port; 0 picks a free one")->required();
   app.add_option("--user", options.user, "the account's user name")->envname("KORA_WMSSIM_USER")->required();
-  app.add_option("--password", options.password, "the account's password (or KORA_WMSSIM_PASSWORD)")
-      ->envname("KORA_WMSSIM_PASSWORD")
-      ->required();
+  app.add_option("--password-file", passwordFile, "file whose first line is the account's password");
   app.add_option("--data", options.dataFile, "JSON file holding the state across runs");
   app.add_option("--bind", options.bindAddress, "address to listen on")->capture_default_str();
   app.add_option("--cert", options.certFile, "PEM certificate: serve HTTPS");
   app.add_option("--key", options.keyFile, "PEM private key of --cert");
-  app.add_option("--payload-limit", options.payloadLimit, "largest request body in bytes")->capture_default_str();
-  app.add_option("--threads", options.threads, "worker threads")->capture_default_str();
+  app.add_option("--payload-limit", options.payloadLimit, "largest request body in bytes, counted after decoding")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30));
+  app.add_option("--request-deadline-ms", deadlineMs, "longest time a client may take to send one request")
+      ->capture_default_str()
+      ->check(CLI::Range(1LL, 3'600'000LL));
+  app.add_option("--max-connections", options.maxConnections, "connections served at once; more are answered 503")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{10000}));
+  app.add_option("--threads", options.threads, "worker threads started at once (more start on demand)")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
+  options.requestDeadline = std::chrono::milliseconds(deadlineMs);
+  if (!readPassword(passwordFile, options.password)) return 2;
 
   // Signals are taken synchronously by this thread only, so the server's
   // threads never see them and the stop below runs in a normal context.

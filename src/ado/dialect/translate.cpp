@@ -2,7 +2,9 @@
 
 #include <array>
 #include <charconv>
-#include <map>
+#include <string>
+
+#include "ado/provider_error.h"
 
 namespace kora::ado::dialect {
 
@@ -17,11 +19,31 @@ struct Tok {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isWordStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '@' || c == '#' || c >= 0x80;
-}
+bool isWordStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
 bool isWordChar(unsigned char c) { return isWordStart(c) || isDigit(static_cast<char>(c)) || c == '$'; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+// Characters that start a named parameter mark or variable (@x, #x, $x, :x).
+bool isNamedMarkStart(char c) { return c == '@' || c == '#' || c == '$' || c == ':'; }
+
+[[noreturn]] void refuse(const std::string& detail) { throw provider::commandTextError(detail); }
+
+// Index just past a block comment starting at `i`. Comments nest, as SQL
+// Server reads them: "/* /* */ still a comment */".
+size_t skipBlockComment(std::string_view s, size_t i) {
+  int depth = 0;
+  while (i + 1 < s.size()) {
+    if (s[i] == '/' && s[i + 1] == '*') {
+      ++depth;
+      i += 2;
+    } else if (s[i] == '*' && s[i + 1] == '/') {
+      i += 2;
+      if (--depth == 0) return i;
+    } else {
+      ++i;
+    }
+  }
+  refuse("a block comment has no end mark '*/'");
+}
 
 // Index just past a quoted run that starts at `i` and ends with `close` (a
 // doubled `close` stands for itself); npos when it is unterminated.
@@ -76,12 +98,11 @@ std::vector<Tok> tokenize(std::string_view s, bool dollarQuotes) {
       size_t j = s.find('\n', i);
       push(T::Space, j == std::string_view::npos ? s.size() : j);
     } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      size_t j = s.find("*/", i + 2);
-      push(T::Space, j == std::string_view::npos ? s.size() : j + 2);
+      push(T::Space, skipBlockComment(s, i));
     } else if (c == '\'' || ((c == 'N' || c == 'n') && i + 1 < s.size() && s[i + 1] == '\'')) {
       size_t end = skipQuoted(s, c == '\'' ? i : i + 1, '\'');
       if (end == std::string_view::npos) {
-        push(T::Other, s.size());  // unterminated: SQLite reports it
+        push(T::Other, s.size());  // unterminated: the database reports it
       } else {
         push(T::String, end);
       }
@@ -115,10 +136,18 @@ std::vector<Tok> tokenize(std::string_view s, bool dollarQuotes) {
       while (j < s.size() && isWordChar(static_cast<unsigned char>(s[j]))) ++j;
       push(T::Word, j);
     } else if (c == '?') {
-      // "?NNN" numbered marks are left to SQLite.
+      // Numbered marks (?NNN) would take the values out of their order.
+      if (i + 1 < s.size() && isDigit(s[i + 1]))
+        refuse("numbered parameter marks (?1, ?2...) are not supported: mark each value with a plain ?");
+      push(T::Param, i + 1);
+    } else if (isNamedMarkStart(c)) {
+      // A named mark would be bound by its position among the marks, not by
+      // its name (SQLite), or not at all (PostgreSQL's $n, SQL Server's
+      // @x): refused rather than bound to the wrong value.
       size_t j = i + 1;
-      while (j < s.size() && isDigit(s[j])) ++j;
-      push(j == i + 1 ? T::Param : T::Other, j);
+      while (j < s.size() && isWordChar(static_cast<unsigned char>(s[j]))) ++j;
+      refuse("'" + std::string(s.substr(i, j - i)) +
+             "' is a named parameter mark or variable, which is not supported: mark each value with a plain ?");
     } else if (c == ';') {
       push(T::Semi, i + 1);
     } else if (c == '(') {
@@ -195,6 +224,26 @@ bool numberBinding(std::string_view raw, Binding& b) {
   return ec == std::errc() && p == last;
 }
 
+size_t previousSolid(const std::vector<Tok>& toks, size_t i) {
+  while (i > 0) {
+    --i;
+    if (toks[i].kind != T::Space) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool wordAt(const std::vector<Tok>& toks, size_t i, std::string_view word) {
+  return i < toks.size() && toks[i].kind == T::Word && sameWord(toks[i].raw, word);
+}
+
+// Whether toks[i], a TOP, starts the row limit of a SELECT (SELECT [DISTINCT|ALL] TOP).
+bool topOfSelect(const std::vector<Tok>& toks, size_t i) {
+  size_t prev = previousSolid(toks, i);
+  if (wordAt(toks, prev, "SELECT")) return true;
+  return (wordAt(toks, prev, "DISTINCT") || wordAt(toks, prev, "ALL")) &&
+         wordAt(toks, previousSolid(toks, prev), "SELECT");
+}
+
 class Translator {
  public:
   Translator(std::string_view text, Target target, CompleteStatement complete)
@@ -232,16 +281,7 @@ class Translator {
     bool afterOrderWord = false;
     bool typeFollows = false;
     std::vector<int> typeDepths;
-    // PostgreSQL: the row limit of a SELECT TOP n, per nesting level, written
-    // as LIMIT n where that level ends.
-    std::map<int, std::string_view> limits;
-    auto endLevel = [&](int level) {
-      auto it = limits.find(level);
-      if (it == limits.end()) return;
-      while (!sql.empty() && sql.back() == ' ') sql.pop_back();
-      sql.append(" LIMIT ").append(it->second);
-      limits.erase(it);
-    };
+    std::vector<RowLimit> limits;  // TOP of the SELECTs still open
     const Tok* previous = nullptr;  // the last token that is not space
     for (; i < toks_.size(); previous = toks_[i].kind == T::Space ? previous : &toks_[i], ++i) {
       const Tok& t = toks_[i];
@@ -253,12 +293,19 @@ class Translator {
             continue;
           }
           ++i;
-          endLevel(0);
-          while (!sql.empty() && sql.back() == ' ') sql.pop_back();
+          finish(shape, limits);
           return shape;
         }
         case T::Space: space(sql); continue;
         case T::Word: {
+          if (sameWord(t.raw, "TOP") && topOfSelect(toks_, i)) {
+            limits.push_back(rowLimit(i, depth, data));
+            space(sql);
+            continue;
+          }
+          if (!limits.empty() && limits.back().depth == depth &&
+              (sameWord(t.raw, "UNION") || sameWord(t.raw, "EXCEPT") || sameWord(t.raw, "INTERSECT")))
+            refuse("TOP in a SELECT joined to another by " + std::string(t.raw) + " is not supported");
           if (sameWord(t.raw, "WITH")) {
             if (size_t end = nolockHintEnd(toks_, i)) {
               i = end;
@@ -268,14 +315,6 @@ class Translator {
           }
           size_t next = nextSolid(toks_, i + 1);
           bool callFollows = next < toks_.size() && toks_[next].kind == T::LParen;
-          if (postgres_ && sameWord(t.raw, "TOP") && previous && previous->kind == T::Word &&
-              (sameWord(previous->raw, "SELECT") || sameWord(previous->raw, "DISTINCT"))) {
-            if (size_t end = topEnd(next)) {
-              limits[depth] = toks_[end].kind == T::RParen ? toks_[nextSolid(toks_, next + 1)].raw : toks_[next].raw;
-              i = end;
-              continue;
-            }
-          }
           if (callFollows && sameWord(t.raw, "ISNULL")) {
             sql += postgres_ ? "COALESCE" : "IFNULL";
           } else if (postgres_ && callFollows && sameWord(t.raw, "SCOPE_IDENTITY")) {
@@ -302,7 +341,10 @@ class Translator {
           typeFollows = false;
           continue;
         case T::RParen:
-          endLevel(depth);
+          if (!limits.empty() && limits.back().depth == depth) {
+            appendLimit(shape, limits.back());
+            limits.pop_back();
+          }
           if (!typeDepths.empty() && typeDepths.back() == depth) typeDepths.pop_back();
           --depth;
           if (orderingDepth > depth) orderingDepth = -1;
@@ -368,21 +410,69 @@ class Translator {
           continue;
       }
     }
-    endLevel(0);
-    while (!sql.empty() && sql.back() == ' ') sql.pop_back();
+    finish(shape, limits);
     return shape;
   }
 
-  // When toks_[next] starts the count of a TOP ("n" or "(n)"), the index of
-  // its last token; 0 otherwise.
-  size_t topEnd(size_t next) const {
-    if (next >= toks_.size()) return 0;
-    if (toks_[next].kind == T::Number) return next;
-    if (toks_[next].kind != T::LParen) return 0;
-    size_t n = nextSolid(toks_, next + 1);
-    if (n >= toks_.size() || toks_[n].kind != T::Number) return 0;
-    size_t close = nextSolid(toks_, n + 1);
-    return close < toks_.size() && toks_[close].kind == T::RParen ? close : 0;
+  /// A SELECT's TOP n, TOP (n), TOP ? or TOP (?), written at its end as LIMIT.
+  struct RowLimit {
+    int depth = 0;
+    Binding count;
+    bool bound = false;  ///< false: the count is written into the text
+  };
+
+  // Reads the count of the TOP at toks_[i] and leaves `i` on its last token.
+  RowLimit rowLimit(size_t& i, int depth, bool data) {
+    RowLimit limit;
+    limit.depth = depth;
+    size_t at = nextSolid(toks_, i + 1);
+    const bool parenthesised = at < toks_.size() && toks_[at].kind == T::LParen;
+    if (parenthesised) at = nextSolid(toks_, at + 1);
+    if (at < toks_.size() && toks_[at].kind == T::Param) {
+      limit.count.kind = Binding::Kind::Parameter;
+      limit.count.parameter = userParams_++;
+      limit.bound = true;
+    } else if (at < toks_.size() && toks_[at].kind == T::Number && numberBinding(toks_[at].raw, limit.count) &&
+               limit.count.kind == Binding::Kind::Integer) {
+      limit.bound = data;
+    } else {
+      refuse("TOP takes a whole number or a ? mark");
+    }
+    if (parenthesised) {
+      at = nextSolid(toks_, at + 1);
+      if (at >= toks_.size() || toks_[at].kind != T::RParen) refuse("TOP ( has no closing parenthesis");
+    }
+    const size_t after = nextSolid(toks_, at + 1);
+    if (wordAt(toks_, after, "PERCENT") || (wordAt(toks_, after, "WITH") && wordAt(toks_, nextSolid(toks_, after + 1), "TIES")))
+      refuse("TOP ... PERCENT and TOP ... WITH TIES are not supported");
+    i = at;
+    return limit;
+  }
+
+  static void appendLimit(StatementShape& shape, const RowLimit& limit) {
+    std::string& sql = shape.sql;
+    while (!sql.empty() && sql.back() == ' ') sql.pop_back();
+    if (!limit.bound) {
+      sql += " LIMIT " + std::to_string(limit.count.integer);
+      return;
+    }
+    sql += " LIMIT ?";
+    shape.bindings.push_back(limit.count);
+  }
+
+  // Ends a statement: the row limits of the SELECTs still open, and a last
+  // check that the database will read the whole text.
+  static void finish(StatementShape& shape, std::vector<RowLimit>& limits) {
+    while (!limits.empty()) {
+      appendLimit(shape, limits.back());
+      limits.pop_back();
+    }
+    std::string& sql = shape.sql;
+    while (!sql.empty() && sql.back() == ' ') sql.pop_back();
+    // SQLite stops reading at a NUL, and a server's driver may too: the rest
+    // of the statement would be lost.
+    if (sql.find('\0') != std::string::npos)
+      refuse("it holds a NUL character (code 0) outside a string literal, which would cut the statement short");
   }
 
   // Whether what follows `previous` starts an operand (so a `-` there is a sign).

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ado/errors.h"
+#include "ado/provider_error.h"
 #include "ado/odbc/text.h"
 
 namespace kora::ado::odbc {
@@ -54,7 +54,8 @@ Link::~Link() {
 void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const Secret& secret) {
   if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return;
   auto records = diagnostics(handleType, handle);
-  if (records.empty()) throw errors::providerError("ODBC call failed (return code " + std::to_string(rc) + ")");
+  if (records.empty())
+    throw automation::Error(provider::kUnspecified, "ODBC call failed (return code " + std::to_string(rc) + ")");
   const Diagnostic& first = records.front();
   std::string description;
   for (const auto& d : records) {
@@ -64,16 +65,16 @@ void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const Secret&
   description = scrub(std::move(description), secret);
   // SQLSTATE class 42 (and the older 37) is a fault of the command text, 23 a
   // constraint the statement broke.
-  if (first.state.starts_with("42") || first.state.starts_with("37"))
-    throw errors::commandTextError(description);
-  if (first.state.starts_with("23")) throw errors::constraintViolation(description);
-  throw errors::providerError(description);
+  int32_t number = provider::kUnspecified;
+  if (first.state.starts_with("42") || first.state.starts_with("37")) number = provider::kErrorsInCommand;
+  if (first.state.starts_with("23")) number = provider::kIntegrityViolation;
+  throw automation::Error(number, std::move(description), static_cast<int32_t>(first.native));
 }
 
 Environment newEnvironment() {
   SQLHENV env = SQL_NULL_HENV;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-    throw errors::providerError("the ODBC driver manager could not allocate an environment");
+    throw automation::Error(provider::kUnspecified, "the ODBC driver manager could not allocate an environment");
   Environment owned(env);
   check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
         env, {});

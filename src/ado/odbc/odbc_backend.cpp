@@ -43,7 +43,7 @@ class OdbcBackend final : public Backend {
       : secret_{target.password},
         env_(newEnvironment()),
         link_(newLink(env_.get())),
-        queryTimeout_(target.queryTimeoutSeconds) {
+        queryTimeout_(target.queryTimeoutSeconds.value_or(30)) {
     SQLHDBC dbc = link_.get();
     check(SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(target.loginTimeoutSeconds)), 0),
@@ -73,6 +73,13 @@ class OdbcBackend final : public Backend {
   }
 
   Engine engine() const override { return postgres_ ? Engine::Postgres : Engine::SqlServer; }
+
+  // A server has no separate lock wait: a statement blocked by another
+  // connection's lock fails when its query timeout runs out.
+  void setLockWait(long seconds) override {
+    queryTimeout_ = seconds;
+    for (auto& [sql, stmt] : cache_) setQueryTimeout(stmt.get());
+  }
 
  private:
   std::string dbmsName() {
@@ -109,11 +116,15 @@ class OdbcBackend final : public Backend {
     return shapes;
   }
 
+  void setQueryTimeout(SQLHSTMT stmt) {
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)),
+                         0),
+          SQL_HANDLE_STMT, stmt, secret_);
+  }
+
   Statement newTimedStatement() {
     Statement stmt = newStatement(link_.get(), secret_);
-    check(SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
-                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0),
-          SQL_HANDLE_STMT, stmt.get(), secret_);
+    setQueryTimeout(stmt.get());
     return stmt;
   }
 

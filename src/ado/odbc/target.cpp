@@ -139,7 +139,8 @@ std::optional<Target> targetOf(const detail::ConnectionString& parsed) {
     return std::nullopt;
   }
   target->loginTimeoutSeconds = seconds(parsed, "Connect Timeout", target->loginTimeoutSeconds);
-  target->queryTimeoutSeconds = seconds(parsed, "Command Timeout", target->queryTimeoutSeconds);
+  if (auto timeout = parsed.value("Command Timeout"); timeout && !timeout->empty())
+    target->queryTimeoutSeconds = seconds(parsed, "Command Timeout", 0);
   return target;
 }
 

@@ -15,8 +15,9 @@ struct Target {
   std::string password;
   /// "Connect Timeout": seconds a login may take (15 by default).
   long loginTimeoutSeconds = 15;
-  /// "Command Timeout": seconds a statement may run (30 by default).
-  long queryTimeoutSeconds = 30;
+  /// "Command Timeout": seconds a statement may run; when the string does
+  /// not say, the connection's CommandTimeout.
+  std::optional<long> queryTimeoutSeconds;
 };
 
 /// The ODBC target of a connection string, or nullopt when it is for the

@@ -1,20 +1,22 @@
 #include "ado/sqlite/handle.h"
 
-#include "automation/error.h"
+#include "ado/sqlite/file_name.h"
+#include "ado/sqlite/provider_error.h"
 
 namespace kora::ado::sqlite {
 
 void check(sqlite3* db, int rc) {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-  if (!db) throw automation::Error(rc, sqlite3_errstr(rc));
+  if (!db) throw provider::error(rc, sqlite3_errstr(rc));
   int code = sqlite3_extended_errcode(db);
   if (code == SQLITE_OK) code = rc;
-  throw automation::Error(code, sqlite3_errmsg(db));
+  throw provider::error(code, sqlite3_errmsg(db));
 }
 
 Database openDatabase(const std::string& path) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  const std::string name = path == ":memory:" ? path : plainFileName(path);
+  int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   Database db(raw);
   check(db.get(), rc);

@@ -20,13 +20,13 @@ struct StatementFinalizer {
 /// A prepared statement, finalized when the handle goes.
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-/// Raises automation::Error with the database's extended error code and its
-/// own message unless `rc` is SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
+/// Raises the provider error (provider_error.h) for the database's extended
+/// error code and message unless `rc` is SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
 void check(sqlite3* db, int rc);
 
 /// Opens (creating it when missing) the database file at `path`, or a private
 /// in-memory database for ":memory:". The path is a plain file name, never
-/// a URI.
+/// a URI (file_name.h).
 Database openDatabase(const std::string& path);
 
 /// Prepares one statement; `persistent` for statements kept in a cache.

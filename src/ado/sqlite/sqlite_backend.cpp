@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <unordered_map>
 
@@ -19,12 +20,11 @@ using namespace sqlite;
 // component's per-row queries differ only in their literals, so a few dozen
 // shapes cover them; past the limit the cache starts over.
 constexpr size_t kCacheLimit = 256;
-constexpr int kBusyTimeoutMs = 5000;
 
 class SqliteBackend final : public Backend {
  public:
-  explicit SqliteBackend(const std::string& path) : db_(openDatabase(path)) {
-    check(db_.get(), sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs));
+  SqliteBackend(const std::string& path, long lockWaitSeconds) : db_(openDatabase(path)) {
+    setLockWait(lockWaitSeconds);
     registerFunctions(db_.get());
     // Several processes share a database file: readers do not block the writer.
     if (path != ":memory:" && !path.empty()) exec("PRAGMA journal_mode=WAL");
@@ -48,6 +48,11 @@ class SqliteBackend final : public Backend {
   }
 
   Engine engine() const override { return Engine::Sqlite; }
+
+  void setLockWait(long seconds) override {
+    const long long ms = seconds <= 0 || seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000LL;
+    check(db_.get(), sqlite3_busy_timeout(db_.get(), static_cast<int>(ms)));
+  }
 
  private:
   void exec(const char* sql) {
@@ -133,6 +138,8 @@ class SqliteBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> openSqliteBackend(const std::string& path) { return std::make_unique<SqliteBackend>(path); }
+std::unique_ptr<Backend> openSqliteBackend(const std::string& path, long lockWaitSeconds) {
+  return std::make_unique<SqliteBackend>(path, lockWaitSeconds);
+}
 
 }  // namespace kora::ado

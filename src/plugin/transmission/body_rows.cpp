@@ -7,6 +7,7 @@
 #include "automation/value_helpers.h"
 #include "external/host.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "plugin/transmission/process_texts.h"
 
 namespace kora::plugin {
 
@@ -95,8 +96,7 @@ bool CLSWM_PLUGINREGDOC::AddRowMasterBody(std::shared_ptr<ProcessBodyRow>& f_Row
     row.RowNumber = CLng(body.value("DO30_PROGRIGA"));
     const std::string option = RTrimN(body.value("DO30_OPZIONE_MG5E"));
     row.ItemOption = option.empty() ? " " : option;
-    row.MasterKey = automation::concat(com::deref(regDoc->Header()).value("DO11_NUMREG_CO99"), Variant("|")) +
-                    std::to_string(m_CompanyCode) + "|" + std::to_string(m_ProgSend);
+    row.MasterKey = masterKeyOf(com::deref(regDoc->Header()), m_CompanyCode, m_ProgSend);
     row.UnitOfMeasure1 = RTrimN(body.value("DO30_UM1"));
     row.UnitOfMeasure2 = RTrimN(body.value("DO30_UM2"));
     if ((m_IndTipodoc == dal::enDocLPInterna || m_IndTipodoc == dal::enDocLPCLPassivo) &&
@@ -150,7 +150,7 @@ bool CLSWM_PLUGINREGDOC::addLotRecords(external::ProcessBodyList& list, ado::Rec
     list.Add(std::move(row));
   }
 
-  const Variant zero(int32_t{0});
+  const auto zero = automation::typed(Variant(int32_t{0}));
   if (truth(automation::ne(remaining1, zero)) || truth(automation::ne(remaining2, zero))) {
     auto row = std::make_shared<ProcessBodyRow>();
     // A remainder that cannot be filled ends the transmission, as any other

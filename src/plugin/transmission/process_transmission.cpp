@@ -5,6 +5,7 @@
 #include "com/registry.h"
 #include "external/host.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "plugin/transmission/process_texts.h"
 
 namespace kora::plugin {
 
@@ -31,8 +32,7 @@ void CLSWM_PLUGINREGDOC::fillProcessHeader(external::ProcessHeader& h, const ado
   h.CompanyCode = m_CompanyCode;
   h.CustSuppType = CLng(CDecN(header().value("DO11_TIPOCF_CG44")));
   h.CustSuppCode = CLng(CDecN(header().value("DO11_CLIFOR_CG44")));
-  h.MasterKey = concat(header().value("DO11_NUMREG_CO99"), Variant("|")) + std::to_string(m_CompanyCode) + "|" +
-                std::to_string(m_ProgSend);
+  h.MasterKey = masterKeyOf(header(), m_CompanyCode, m_ProgSend);
   h.ProcessCode = automation::CStr(com::deref(f_DocumentConfig).value("WM02_PROCESSOWMS"));
   h.DocumentDate = automation::CDate(header().value("DO11_DATADOC"));
   if (auto delivery = regDoc->DeliveryData(); delivery && !delivery->eof() &&
@@ -50,14 +50,16 @@ bool CLSWM_PLUGINREGDOC::TrasmissioneProcesso(ado::RecordsetPtr& f_DocumentConfi
                                               bool& f_UseLots, ado::RecordsetPtr& f_rstLots,
                                               ado::RecordsetPtr& f_rstDetails) {
   constexpr std::string_view kProc = "TrasmissioneProcesso";
+  // The rows' project index lives for this transmission only.
+  struct DropIndex {
+    std::shared_ptr<RowProjectIndex>& index;
+    ~DropIndex() { index.reset(); }
+  } dropIndex{m_rowProjects};
   m_rowProjects.reset();
   try {
     writeLog("Trace", kProc, "TrasmissioneProcesso start ...");
     auto regDoc = com::query<external::RegDoc>(m_RegDoc, "RegDoc");
-    writeLog("Debug", kProc,
-             "\"" + concat(com::deref(regDoc->Header()).value("DO11_DOCUM_MG36"),
-                           Variant("\" document configured to execute \"")) +
-                 concat(com::deref(f_DocumentConfig).value("WM02_PROCESSOWMS"), Variant("\" WMS process")));
+    writeLog("Debug", kProc, configuredProcessLine(com::deref(regDoc->Header()), com::deref(f_DocumentConfig)));
 
     auto client = newInitializedClient(kProc);
     if (!client) return false;
@@ -76,11 +78,7 @@ bool CLSWM_PLUGINREGDOC::TrasmissioneProcesso(ado::RecordsetPtr& f_DocumentConfi
       return false;
     }
 
-    if (!sendBodyRows(*client, f_rstDocCorpo, f_UseLots, f_rstLots, f_rstDetails)) {
-      m_rowProjects.reset();
-      return false;
-    }
-    m_rowProjects.reset();
+    if (!sendBodyRows(*client, f_rstDocCorpo, f_UseLots, f_rstLots, f_rstDetails)) return false;
     if (client->ErrorCode() != 0) {
       writeLog("Error", kProc, "KORA_WMSWS InsertProcessBody failed (" + client->ErrorDescription() + ")");
       return false;
@@ -95,7 +93,6 @@ bool CLSWM_PLUGINREGDOC::TrasmissioneProcesso(ado::RecordsetPtr& f_DocumentConfi
     client->CloseSession();
     return true;
   } catch (...) {
-    m_rowProjects.reset();
     logRunTimeError(kProc);
     return false;
   }

@@ -2,38 +2,47 @@
 // send command and the batch entry share.
 #include "automation/conversions.h"
 #include "automation/value_helpers.h"
+#include "dal/send_number.h"
 #include "external/host.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "plugin/transmission/process_texts.h"
 
 namespace kora::plugin {
 
 using automation::CDecN;
 using automation::CStr;
-using automation::concat;
 using automation::eq;
 using automation::truth;
+using automation::typed;
 
 namespace {
 
 constexpr std::string_view kEndUpdate = "ICLSMG_REGDOCVERT_EndUpdateDocTestata";
+/// Times a send takes a new number after losing it to a concurrent send.
+/// Each loss means another send of the document stored its order, so the
+/// loop always moves on; on a server, where sends of one document truly run
+/// at once, a few losses in a row are ordinary, so the bound is generous.
+constexpr int kSendNumberRetries = 100;
+
+/// `value = number` as the platform's If reads it: the number is a typed
+/// literal, and a Null takes the else branch.
+bool equals(const Variant& value, int32_t number) { return truth(eq(value, typed(Variant(number)))); }
 
 /// The document kind from the header's type, subtype and customer/supplier
 /// indicator.
 int32_t documentKind(const ado::Recordset& header) {
-  if (truth(eq(CDecN(header.value("DO11_TIPODOC")), Variant(int32_t{14})))) {
+  if (equals(CDecN(header.value("DO11_TIPODOC")), 14)) {
     // The subtype is compared as stored: a Null matches neither value.
     const Variant subtype = header.value("DO11_STIPODOC");
-    if (!truth(eq(subtype, Variant(int32_t{2}))) && !truth(eq(subtype, Variant(int32_t{3})))) return dal::enDocGenerico;
+    if (!equals(subtype, 2) && !equals(subtype, 3)) return dal::enDocGenerico;
     const Variant custSuppType = CDecN(header.value("DO11_TIPOCF_CG44"));
     // The code is read (and must convert) but a Decimal never equals empty
     // text, so it takes no part in the choice.
     CDecN(header.value("DO11_CLIFOR_CG44"));
-    return truth(eq(custSuppType, Variant(int32_t{1}))) ? dal::enDocLPCLPassivo : dal::enDocLPInterna;
+    return equals(custSuppType, 1) ? dal::enDocLPCLPassivo : dal::enDocLPInterna;
   }
-  if (truth(eq(CDecN(header.value("DO11_TIPODOC")), Variant(int32_t{25})))) {
-    return truth(eq(CDecN(header.value("DO11_STIPODOC")), Variant(int32_t{1}))) ? dal::endDocForCLav
-                                                                              : dal::enDocGenerico;
-  }
+  if (equals(CDecN(header.value("DO11_TIPODOC")), 25))
+    return equals(CDecN(header.value("DO11_STIPODOC")), 1) ? dal::endDocForCLav : dal::enDocGenerico;
   return dal::enDocGenerico;
 }
 
@@ -62,9 +71,7 @@ void CLSWM_PLUGINREGDOC::InvioDocumentoWMS() {
   if (!dal.GetDocumentConfigurationByKind(company, documentCode, config, mode, static_cast<int16_t>(m_IndTipodoc)))
     return;
 
-  writeLog("Debug", "InvioDocumentoWMS",
-           "\"" + concat(header().value("DO11_DOCUM_MG36"), Variant("\" document configured to execute \"")) +
-               concat(config->value("WM02_PROCESSOWMS"), Variant("\" WMS process")));
+  writeLog("Debug", "InvioDocumentoWMS", configuredProcessLine(header(), *config));
 
   // The send works on copies: the host's recordsets keep their position,
   // filter and sort.
@@ -93,9 +100,23 @@ void CLSWM_PLUGINREGDOC::InvioDocumentoWMS() {
   if (count <= 0) return;
 
   const std::string numreg = CStr(header().value("DO11_NUMREG_CO99"));
-  m_ProgSend = automation::CInt(CDecN(Variant(dal.GetProgSend(m_CompanyCode, numreg))));
-  const int32_t orderId =
-      dal.CreazioneOrdineDiPrelievo(m_CompanyCode, numreg, CStr(config->value("WM02_PROCESSOWMS")), m_ProgSend);
+  int32_t orderId = 0;
+  // Another send of the same document may take the same number between the
+  // lookup and the insertion; the unique index refuses the second, which
+  // takes the next number before anything is sent, so the master key stored
+  // and the one sent always agree.
+  for (int retry = 0;; ++retry) {
+    m_ProgSend = automation::CInt(CDecN(Variant(dal.GetProgSend(m_CompanyCode, numreg))));
+    try {
+      orderId =
+          dal.CreazioneOrdineDiPrelievo(m_CompanyCode, numreg, CStr(config->value("WM02_PROCESSOWMS")), m_ProgSend);
+      break;
+    } catch (const automation::Error& e) {
+      if (!dal::isSendNumberTaken(e) || retry == kSendNumberRetries) throw;
+      writeLog("Debug", "InvioDocumentoWMS",
+               "Send number " + std::to_string(m_ProgSend) + " taken by another send of the document, retrying");
+    }
+  }
   dal.ImpostaStatoOrdineDiPrelievo(orderId, 1);
 
   const bool sent = TrasmissioneProcesso(config, rows, useLots, lots, details);

@@ -1,0 +1,185 @@
+// The send with a RegDoc of the tests' own: what the batch object does to
+// the RegDoc and the plug-in, in which order, and what it reports.
+#include <gtest/gtest.h>
+
+#include "batch_fixture.h"
+
+namespace kora::batch::test {
+namespace {
+
+const Journal kFirstSend = {
+    "Connection",      "ActiveInterface",  "SettingE=False", "SettingF=True",  "ConnectionString", "Company=1",
+    "Release",         "DocumentCode=DDT", "SettingA=False", "SettingB=True",  "SettingC=True",    "SettingD=True",
+    "LotsAndSerials=True", "Prepare",      "ClearDocument",  "LoadDocument(DO11_NUMREG_CO99 = 1000001)",
+    "OptionA=False",   "OptionB=False",    "OptionC=False",
+};
+
+class SendTest : public BatchTest {};
+
+TEST_F(SendTest, FirstSendSetsUpTheRegDocInOrderAndHandsItToThePlugIn) {
+  auto batch = makeBatch();
+  EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
+  EXPECT_EQ(*journal, kFirstSend);
+  auto rd = regDoc();
+  ASSERT_NE(rd, nullptr);
+  const auto& settings = *rd->fakeSettings();
+  EXPECT_EQ(settings.connection, connection);
+  EXPECT_EQ(settings.activeInterface, activeInterface);
+  EXPECT_EQ(settings.connectionString, db.connectionString());
+  EXPECT_EQ(settings.company, 1);
+  BatchInspector in{*batch};
+  ASSERT_NE(in.plugIn(), nullptr);
+  EXPECT_EQ(in.plugIn()->RegDocObject(), rd);
+  EXPECT_EQ(batch->Connessione(), connection) << "what the initialisation gives back is kept";
+  EXPECT_EQ(batch->ActiveInterface(), activeInterface);
+  EXPECT_EQ(batch->Stato(), StatoOK);
+  EXPECT_EQ(batch->DescStato(), "");
+  EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}}));
+  EXPECT_EQ(processes(), (std::vector<std::string>{"1000001|1|1"}));
+}
+
+TEST_F(SendTest, FailedTransmissionGives1) {
+  refuseLogin();
+  auto batch = makeBatch();
+  EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
+  EXPECT_EQ(batch->Stato(), statoErroreInvioWms);
+  EXPECT_EQ(batch->DescStato(), "Errore invio dati al Wms");
+  EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 99, "1000001|1|1"}}));
+  EXPECT_TRUE(processes().empty());
+}
+
+TEST_F(SendTest, DocumentTheWmsDoesNotTakeIsReportedAsNotTransmitted) {
+  // 1000002's type is sent on demand only; the batch sends as on saving.
+  auto batch = makeBatch("1000002", "DDTOD");
+  batch->InvioDocumentoWMSbatch();
+  EXPECT_EQ(batch->Stato(), statoErroreInvioWms);
+  EXPECT_EQ(batch->DescStato(), "Errore invio dati al Wms");
+  EXPECT_TRUE(orders().empty());
+}
+
+TEST_F(SendTest, SuccessLeavesAnEarlierFailureForTheCallerToSee) {
+  refuseLogin();
+  auto batch = makeBatch();
+  batch->InvioDocumentoWMSbatch();
+  sql(std::string("UPDATE WM00_CONFIG SET WM00_WAUTENTE = '") + kora::testing::kSimUser + "'");
+  batch->NumReg("1000003");
+  batch->InvioDocumentoWMSbatch();
+  EXPECT_EQ(batch->Stato(), statoErroreInvioWms);
+  EXPECT_EQ(batch->DescStato(), "Errore invio dati al Wms");
+  batch->Stato(StatoOK);
+  batch->DescStato("");
+  batch->NumReg("1000004");
+  batch->InvioDocumentoWMSbatch();
+  EXPECT_EQ(batch->Stato(), StatoOK);
+  EXPECT_EQ(batch->DescStato(), "");
+  EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 99, "1000001|1|1"},
+                                                 {1, "1000003", 2, "1000003|1|1"},
+                                                 {1, "1000004", 2, "1000004|1|1"}}));
+}
+
+TEST_F(SendTest, OneDocumentTypePreparesOnceAndAnotherCodePreparesAgain) {
+  auto batch = makeBatch();
+  batch->InvioDocumentoWMSbatch();
+  const size_t first = journal->size();
+  batch->NumReg("1000003");
+  batch->InvioDocumentoWMSbatch();
+  EXPECT_EQ(tail(*journal, first), (Journal{"ClearDocument", "LoadDocument(DO11_NUMREG_CO99 = 1000003)",
+                                            "OptionA=False", "OptionB=False", "OptionC=False"}));
+  EXPECT_EQ(regDocs.size(), 1u) << "the RegDoc is reused";
+  const auto plugIn = BatchInspector{*batch}.plugIn();
+  struct Case {
+    const char* code;
+    int32_t prepares;  // in all, after the call
+  };
+  // The code is compared exactly: another case is another code.
+  for (const Case& c : {Case{"LPINT", 2}, Case{"LPINT", 2}, Case{"lpint", 3}, Case{"LPINT", 4}}) {
+    SCOPED_TRACE(c.code);
+    batch->CodiceDocumento(c.code);
+    batch->InvioDocumentoWMSbatch();
+    EXPECT_EQ(prepares(), c.prepares);
+    EXPECT_EQ(regDoc()->fakeSettings()->documentCode, c.code);
+  }
+  EXPECT_EQ(BatchInspector{*batch}.plugIn(), plugIn) << "the plug-in object is reused";
+}
+
+TEST_F(SendTest, EmptyDocumentCodeOnTheFirstCallLoadsWithoutPreparing) {
+  auto batch = makeBatch("1000001", "");
+  batch->InvioDocumentoWMSbatch();
+  EXPECT_EQ(prepares(), 0);
+  EXPECT_NE(std::find(journal->begin(), journal->end(), "LoadDocument(DO11_NUMREG_CO99 = 1000001)"), journal->end());
+}
+
+TEST_F(SendTest, FailedPrepareStopsAndTheNextCallPreparesAgain) {
+  onCreate = [](FakeRegDoc& r) { r.codesThatFailToPrepare = {"DDT", "XYZ"}; };
+  auto batch = makeBatch();
+  EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
+  EXPECT_EQ(batch->Stato(), StatoErroreGenetico);
+  EXPECT_EQ(batch->DescStato(), "Documento DDT non gestito");
+  EXPECT_EQ(journal->back(), "Prepare") << "nothing is loaded";
+  EXPECT_EQ(BatchInspector{*batch}.plugIn(), nullptr);
+  EXPECT_EQ(BatchInspector{*batch}.lastDocumentCode(), "");
+  EXPECT_EQ(pickingOrders(), 0);
+
+  regDoc()->codesThatFailToPrepare = {"XYZ"};
+  batch->InvioDocumentoWMSbatch();
+  EXPECT_EQ(prepares(), 2) << "the same code is prepared again";
+  EXPECT_EQ(BatchInspector{*batch}.lastDocumentCode(), "DDT");
+
+  // A failed preparation of another code leaves the RegDoc released: going
+  // back to the last good code must prepare it again.
+  batch->CodiceDocumento("XYZ");
+  batch->InvioDocumentoWMSbatch();
+  EXPECT_EQ(batch->DescStato(), "Documento XYZ non gestito");
+  EXPECT_EQ(pickingOrders(), 1) << "only the call that prepared sent";
+  batch->CodiceDocumento("DDT");
+  batch->InvioDocumentoWMSbatch();
+  EXPECT_EQ(prepares(), 4);
+  EXPECT_EQ(regDoc()->fakeSettings()->documentCode, "DDT");
+}
+
+TEST_F(SendTest, DocumentThatCannotBeLoadedIsNotSent) {
+  struct Case {
+    const char* numreg;
+    bool hostError;
+    const char* descStato;
+  };
+  const Case cases[] = {
+      {"9999999", false, "Documento 9999999 della ditta 1 non trovato"},
+      {"2000001", false, "Documento 2000001 della ditta 1 non trovato"},  // a document of company 2
+      // Passed to the RegDoc's filter unchanged; it changes nothing.
+      {"1000001' OR '1'='1", false, "Documento 1000001' OR '1'='1 della ditta 1 non trovato"},
+      {"1000001; DELETE FROM WM10_ORDPREL", false, "Documento 1000001; DELETE FROM WM10_ORDPREL della ditta 1 non trovato"},
+      {"1000001", true, "Errore caricamento documento"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numreg);
+    journal->clear();
+    onCreate = [&](FakeRegDoc& r) { r.failLoadWithError = c.hostError; };
+    auto batch = makeBatch(c.numreg);
+    EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
+    EXPECT_EQ(batch->Stato(), StatoErroreGenetico);
+    EXPECT_EQ(batch->DescStato(), c.descStato);
+    EXPECT_EQ(journal->back(), std::string("LoadDocument(DO11_NUMREG_CO99 = ") + c.numreg + ")");
+    EXPECT_EQ(BatchInspector{*batch}.plugIn(), nullptr) << "no plug-in is involved";
+  }
+  EXPECT_EQ(pickingOrders(), 0);
+}
+
+TEST_F(SendTest, RunTimeFailureGives99AndTheObjectsStayForTheNextCall) {
+  onCreate = [](FakeRegDoc& r) { r.throwOnLoad = true; };
+  auto batch = makeBatch();
+  EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
+  EXPECT_EQ(batch->Stato(), StatoErroreGenetico);
+  EXPECT_EQ(batch->DescStato(), "The connection cannot be used to perform this operation");
+
+  EXPECT_TRUE(orders().empty());
+
+  regDoc()->throwOnLoad = false;
+  batch->InvioDocumentoWMSbatch();
+  EXPECT_EQ(regDocs.size(), 1u);
+  EXPECT_EQ(prepares(), 1) << "the type prepared before the failure stays prepared";
+  EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}}));
+}
+
+}  // namespace
+}  // namespace kora::batch::test

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ado/connection.h"
+#include "com/object.h"
+#include "component_runtime.h"
+#include "documents.h"
+#include "exit_codes.h"
+#include "picking_orders.h"
+
+namespace kora::cli {
+
+/// How the send of one document ended.
+struct SendOutcome {
+  enum class Kind {
+    Sent,     ///< its new picking order is transmitted (2)
+    Failed,   ///< a picking order was written but the send did not succeed
+    Skipped,  ///< no picking order was written
+  };
+  Kind kind = Kind::Skipped;
+  ExitCode code = ExitCode::Failed;
+  /// Why it failed or was skipped; empty when sent.
+  std::string reason;
+  /// The picking order this send wrote.
+  std::optional<PickingOrder> order;
+};
+
+/// Sends documents of one company through one batch object of the component
+/// (KORA_PLUGINREGDOC.CLSWM_REGDOCDADB), created by ProgID as any caller
+/// outside the form would, with the reference host's active interface. The
+/// batch object runs on `erp`; the outcome is read back through `reader`.
+class BatchSender {
+ public:
+  BatchSender(ComponentRuntime& runtime, ado::ConnectionPtr erp, ado::Connection& reader, int32_t company);
+
+  /// The batch class's IsWmsEnabled for the company.
+  bool wmsEnabled();
+
+  /// Sends one document with Stato and DescStato reset first, and tells
+  /// what happened: the new picking order decides, the batch's Stato and
+  /// the component's log lines say why.
+  SendOutcome send(const DocumentRef& document);
+
+ private:
+  std::string whyNothingWasSent(const DocumentRef& document, int32_t stato, const std::string& descStato,
+                                const std::vector<srvlog::Record>& lines);
+
+  ComponentRuntime& runtime_;
+  ado::Connection& reader_;
+  int32_t company_;
+  com::ObjectPtr batch_;
+};
+
+}  // namespace kora::cli

@@ -1,0 +1,111 @@
+#include "database.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ado/connection_string.h"
+#include "ado/odbc/target.h"
+#include "exit_codes.h"
+
+namespace kora::cli {
+
+namespace {
+
+// The password of a server database: the file's first line, or the
+// variable. Read even though the embedded database takes none, so that a
+// file that cannot be read is reported rather than ignored.
+std::string passwordOf(const GlobalOptions& options) {
+  if (options.dbPasswordFile.empty()) {
+    const char* env = std::getenv("KORA_DB_PASSWORD");
+    return env ? env : "";
+  }
+  std::ifstream in(options.dbPasswordFile);
+  if (!in) throw failure("cannot read the database password file '" + options.dbPasswordFile + "': check the path and its permissions");
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The value in ODBC braces, which hold any character ("}}" for "}").
+std::string braced(const std::string& value) {
+  std::string out = "{";
+  for (char c : value) {
+    out.push_back(c);
+    if (c == '}') out.push_back('}');
+  }
+  return out + "}";
+}
+
+}  // namespace
+
+DatabaseTarget resolveDatabase(const GlobalOptions& options) {
+  const std::string password = passwordOf(options);
+  DatabaseTarget target;
+  if (options.db.find('=') == std::string::npos) {
+    target.path = options.db;
+    target.connectionString = "Provider=SQLite;Data Source=" + options.db;
+  } else {
+    std::optional<ado::detail::ConnectionString> parsed;
+    try {
+      parsed.emplace(options.db);
+    } catch (const automation::Error&) {
+      throw usage("the connection string given with --db cannot be read: write it as key=value pairs separated by ';'");
+    }
+    if (parsed->value("Password") || parsed->value("Pwd"))
+      throw usage("the connection string given with --db holds a password: remove it and give the password in "
+                  "KORA_DB_PASSWORD or --db-password-file");
+    std::optional<ado::odbc::Target> server;
+    try {
+      server = ado::odbc::targetOf(*parsed);
+    } catch (const automation::Error& e) {
+      auto provider = parsed->value("Provider");
+      throw failure("the database provider '" + provider.value_or("") + "' is not available: " + e.description() +
+                    " (use the embedded SQLite database, a SQL Server provider or an ODBC Driver=/DSN= string, "
+                    "see docs/databases.md)");
+    }
+    if (server) {
+      target.server = true;
+      target.connectionString = options.db;
+      target.password = password;
+      return target;
+    }
+    auto source = parsed->value("Data Source");
+    if (!source || source->empty())
+      throw usage("the connection string given with --db names no Data Source: add \"Data Source=FILE\"");
+    target.path = *source;
+    target.connectionString = options.db;
+  }
+  if (target.path != ":memory:" && !std::filesystem::is_regular_file(target.path))
+    throw failure("no database at '" + target.path + "': create one with 'kora-wms init-db --db " + target.path +
+                  " --demo', or name another with --db");
+  return target;
+}
+
+bool namesServer(const std::string& db) {
+  if (db.find('=') == std::string::npos) return false;
+  try {
+    return ado::odbc::targetOf(ado::detail::ConnectionString(db)).has_value();
+  } catch (const automation::Error&) {
+    return false;  // resolveDatabase says what is wrong with it
+  }
+}
+
+ado::ConnectionPtr openDatabase(const DatabaseTarget& target) {
+  std::string text = target.connectionString;
+  if (target.server && !target.password.empty()) {
+    // Added here, never on the command line: a provider string names it
+    // Password, an ODBC string PWD.
+    ado::detail::ConnectionString parsed(text);
+    text += std::string(parsed.value("Provider") ? ";Password=" : ";PWD=") + braced(target.password);
+  }
+  try {
+    return ado::openConnection(text);
+  } catch (const automation::Error& e) {
+    const std::string what = target.server ? "the server database" : "the database '" + target.path + "'";
+    throw failure("cannot open " + what + ": " + e.description());
+  }
+}
+
+}  // namespace kora::cli

@@ -1,0 +1,27 @@
+#include "global_options.h"
+
+namespace kora::cli {
+
+void addGlobalOptions(CLI::App& app, GlobalOptions& options) {
+  app.add_option("--db", options.db,
+                 "The ERP database: a SQLite file (default erp.sqlite in the current folder), or an ADO-style "
+                 "connection string such as \"Provider=SQLite;Data Source=erp.sqlite\". A connection string may "
+                 "not hold a password: give it in KORA_DB_PASSWORD or --db-password-file")
+      ->capture_default_str();
+  app.add_option("--db-password-file", options.dbPasswordFile,
+                 "File holding the database password (first line); KORA_DB_PASSWORD otherwise. The embedded "
+                 "SQLite database takes none");
+  app.add_option("--log", options.logFile,
+                 "Append the logging service's lines (time, level, class, procedure, message) to FILE")
+      ->envname("KORA_SRVLOG_FILE");
+  app.add_option("--log-level", options.logLevel, "Lowest level written to the log file")
+      ->envname("KORA_SRVLOG_LEVEL")
+      ->check(CLI::IsMember({"Trace", "Debug", "Info", "Warning", "Error"}, CLI::ignore_case))
+      ->capture_default_str();
+  app.add_option("--trace-sql", options.traceSql,
+                 "Write every command text that the component, the host and the batch class pass to the "
+                 "database connection, before any dialect translation, to FILE: one JSON object per line with "
+                 "text, params and options (a value bound to WM00_WAPASSWORD is written as ***)");
+}
+
+}  // namespace kora::cli

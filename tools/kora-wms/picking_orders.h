@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ado/connection.h"
+
+namespace kora::cli {
+
+/// One row of WM10_ORDPREL.
+struct PickingOrder {
+  int32_t id = 0;
+  int32_t company = 0;
+  std::string numreg;
+  int32_t sendNumber = 0;
+  std::string masterKey;
+  std::string process;
+  int32_t state = 0;
+};
+
+/// Which picking orders to list; unset fields do not filter.
+struct OrderFilter {
+  std::optional<int32_t> company;
+  std::optional<int64_t> numreg;
+  std::optional<int32_t> state;
+  /// Only orders with a greater WM10_ID.
+  std::optional<int32_t> afterId;
+
+  /// The orders of one document.
+  static OrderFilter document(int32_t company, int64_t numreg, std::optional<int32_t> afterId = std::nullopt) {
+    OrderFilter f;
+    f.company = company;
+    f.numreg = numreg;
+    f.afterId = afterId;
+    return f;
+  }
+};
+
+/// The states a picking order goes through.
+inline constexpr int32_t kKnownStates[] = {0, 1, 2, 5, 7, 99};
+
+/// "recorded", "under way", "transmitted", "voided", "failed"... for a state.
+std::string_view stateName(int32_t state);
+
+/// The orders that match, oldest first (by WM10_ID).
+std::vector<PickingOrder> listOrders(ado::Connection& connection, const OrderFilter& filter);
+
+/// The highest WM10_ID of a document's orders, 0 when it has none.
+int32_t lastOrderId(ado::Connection& connection, int32_t company, int64_t numreg);
+
+}  // namespace kora::cli

@@ -1,0 +1,123 @@
+// `send`: one registered document by its registration number, or every
+// pending document of a company, through the component's batch class.
+#include <iostream>
+
+#include "batch_sender.h"
+#include "command.h"
+#include "documents.h"
+#include "picking_orders.h"
+#include "registration_number.h"
+#include "send_many.h"
+#include "session.h"
+
+namespace kora::cli {
+
+namespace {
+
+struct SendOptions {
+  int32_t company = 0;
+  std::string numreg;
+  bool pending = false;
+  std::string doc;
+  bool force = false;
+};
+
+// Refuses, unless forced, a document that counts as sent or whose earlier
+// send may still have reached the WMS.
+void checkNotSentBefore(ado::Connection& reader, int32_t company, int64_t numreg) {
+  for (const auto& order : listOrders(reader, OrderFilter::document(company, numreg))) {
+    if (order.state == 2 || order.state == 5)
+      throw failure("document " + std::to_string(numreg) + " counts as sent (picking order " +
+                    std::to_string(order.id) + " in state " + std::to_string(order.state) +
+                    "): void it first, or pass --force to send it again");
+    if (order.state == 0 || order.state == 1)
+      throw failure("document " + std::to_string(numreg) + " has picking order " + std::to_string(order.id) +
+                    " still in state " + std::to_string(order.state) +
+                    ": its earlier send was cut short and may have reached the WMS; check the WMS, then pass "
+                    "--force to send it again");
+  }
+}
+
+void requireWms(BatchSender& sender, ado::Connection& reader, int32_t company) {
+  if (sender.wmsEnabled()) return;
+  throw failure("the WMS integration is not active for company " + std::to_string(company) +
+                (hasWmsSettings(reader, company) ? " (WM00_FLGWMSATTIVO is not 1 in WM00_CONFIG)"
+                                                 : " (it has no WM00_CONFIG row)") +
+                ": nothing sent");
+}
+
+ExitCode sendOne(const GlobalOptions& globals, const SendOptions& o) {
+  const int64_t numreg = parseRegistrationNumber(o.numreg);
+  ComponentSession session(globals);
+  BatchSender sender(session.runtime, session.erp, *session.reader, o.company);
+  requireWms(sender, *session.reader, o.company);
+  auto found = findDocument(*session.reader, o.company, numreg);
+  if (!found)
+    throw failure("company " + std::to_string(o.company) + " has no document with registration number " +
+                  std::to_string(numreg) + ": check --company and --numreg");
+  DocumentRef doc = *found;
+  if (!o.doc.empty()) doc.documentCode = o.doc;
+  if (!o.force) checkNotSentBefore(*session.reader, o.company, numreg);
+
+  const SendOutcome outcome = sender.send(doc);
+  switch (outcome.kind) {
+    case SendOutcome::Kind::Sent:
+      std::cout << documentLabel(doc) << " sent: " << orderText(*outcome.order) << "\n";
+      return ExitCode::Ok;
+    case SendOutcome::Kind::Failed:
+      std::cout << documentLabel(doc) << " failed: " << orderText(*outcome.order) << "\n" << std::flush;
+      throw CliError(outcome.code, "document " + std::to_string(numreg) + " was not sent: " + outcome.reason);
+    case SendOutcome::Kind::Skipped:
+      break;
+  }
+  std::cout << documentLabel(doc) << " not sent: no picking order written\n" << std::flush;
+  throw failure("document " + std::to_string(numreg) + " was not sent: " + outcome.reason);
+}
+
+ExitCode sendPending(const GlobalOptions& globals, const SendOptions& o) {
+  ComponentSession session(globals);
+  BatchSender sender(session.runtime, session.erp, *session.reader, o.company);
+  requireWms(sender, *session.reader, o.company);
+  const auto documents = pendingDocuments(*session.reader, o.company);
+  if (documents.empty()) {
+    std::cout << "No pending documents in company " << o.company << ".\n";
+    return ExitCode::Ok;
+  }
+  std::cout << documents.size() << " pending document" << (documents.size() == 1 ? "" : "s") << " in company "
+            << o.company << ".\n";
+  return sendMany(sender, documents);
+}
+
+}  // namespace
+
+void addSendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) {
+  auto o = std::make_shared<SendOptions>();
+  auto* cmd = app.add_subcommand(
+      "send",
+      "Send a registered document to the WMS through the batch class, or every pending document of a company");
+  cmd->add_option("--company", o->company, "Company code")->required();
+  auto* numreg = cmd->add_option("--numreg", o->numreg, "Registration number of the document (DO11_NUMREG_CO99)");
+  auto* pending = cmd->add_flag(
+      "--pending", o->pending,
+      "Send every registered document whose type is configured for the WMS and that has no picking order "
+      "transmitted (2, 5) nor one recorded or under way (0, 1)");
+  auto* doc = cmd->add_option("--doc", o->doc, "Document type code to send it as (default: the stored DO11_DOCUM_MG36)");
+  auto* force = cmd->add_flag("--force", o->force,
+                              "Send even a document that counts as sent, or whose picking order is still in state 0 "
+                              "or 1 (an earlier send may have reached the WMS)");
+  numreg->excludes(pending);
+  doc->needs(numreg);
+  force->needs(numreg);
+  cmd->footer(
+      "Prints the outcome and the picking order written; when nothing was sent, the reason (type not configured, "
+      "a warehouse outside the WMS, no goods rows). --pending prints one line per document, a progress bar on a "
+      "terminal, and a summary; Ctrl-C stops after the current document.\n" +
+      std::string(kExitCodesHelp));
+  cmd->callback([&globals, &selected, o] {
+    if (o->numreg.empty() && !o->pending)
+      throw CLI::ValidationError("send: give --numreg R for one document, or --pending for every pending one");
+    selected = [&globals, o] { return o->pending ? sendPending(globals, *o) : sendOne(globals, *o); };
+  });
+}
+
+}  // namespace kora::cli

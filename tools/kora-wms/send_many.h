@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch_sender.h"
+#include "documents.h"
+#include "exit_codes.h"
+
+namespace kora::cli {
+
+/// Sends each document through one batch sender, with a progress bar on a
+/// terminal and one result line per document, then a summary: sent, failed
+/// with reasons, skipped (no picking order written) with reasons. Ctrl-C
+/// stops after the current document; the summary is printed and the result
+/// is 130. Otherwise the worst exit code of the documents (0 when none).
+ExitCode sendMany(BatchSender& sender, const std::vector<DocumentRef>& documents);
+
+/// "1000001 (DDT)".
+std::string documentLabel(const DocumentRef& document);
+/// "picking order 12, send 1, master key 1000001|1|1, state 2 (transmitted)".
+std::string orderText(const PickingOrder& order);
+
+}  // namespace kora::cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "exit_codes.h"
+#include "picking_orders.h"
+#include "session.h"
+
+namespace kora::cli {
+
+/// How a void through the document form ended.
+struct VoidResult {
+  ExitCode code = ExitCode::Failed;
+  /// One line for the operator.
+  std::string text;
+  /// The picking order the void was about.
+  std::optional<PickingOrder> order;
+};
+
+/// Voids a document's WMS process the way a user does on the document form:
+/// the reference host loads the document into its RegDoc, the plug-in is
+/// initialised as the host does it, the form opens and the "AnnullaWMS" item
+/// is clicked: the plug-in asks the WMS, asks the question through the
+/// form's logging object (answered Yes at once when `yes`), voids, and sets
+/// the picking order to 7. Reports the plug-in's last void outcome.
+VoidResult voidDocument(ComponentSession& session, int32_t company, int64_t numreg, bool yes);
+
+}  // namespace kora::cli
