@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "ado/connection_string.h"
+#include "ado/errors.h"
 #include "ado/odbc/target.h"
 #include "exit_codes.h"
 
@@ -60,10 +61,12 @@ DatabaseTarget resolveDatabase(const GlobalOptions& options) {
     try {
       server = ado::odbc::targetOf(*parsed);
     } catch (const automation::Error& e) {
-      auto provider = parsed->value("Provider");
-      throw failure("the database provider '" + provider.value_or("") + "' is not available: " + e.description() +
-                    " (use the embedded SQLite database, a SQL Server provider or an ODBC Driver=/DSN= string, "
-                    "see docs/databases.md)");
+      if (e.number() != ado::errors::kProviderNotFound)
+        throw usage("the connection string given with --db cannot be used: " + e.description());
+      throw failure("the database provider '" + parsed->value("Provider").value_or("") +
+                    "' is not available: use the embedded SQLite database (--db FILE or \"Provider=SQLite;Data "
+                    "Source=FILE\"), a SQL Server provider (SQLOLEDB, SQLNCLI11, MSOLEDBSQL) or an ODBC "
+                    "Driver=/DSN= string (see docs/databases.md)");
     }
     if (server) {
       target.server = true;
