@@ -10,7 +10,9 @@ scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 
-eval "$(scripts/postgres-server.sh start)"
+# Assigned first, so that a server that does not start stops the run here.
+pg_settings="$(scripts/postgres-server.sh start)"
+eval "$pg_settings"
 trap 'scripts/postgres-server.sh stop "$KORA_PG_DIR"' EXIT
 # A PostgreSQL test that finds no server fails instead of being skipped.
 export KORA_REQUIRE_POSTGRES=1
