@@ -44,8 +44,10 @@ class Connection : public com::Object {
 
   /// Seconds a command waits for a lock held by another connection (another
   /// process writing) before it fails with -2147467259, as the platform's
-  /// CommandTimeout; 0 waits without limit. 30 by default; may be set before
-  /// or after open. Negative values raise 3001.
+  /// CommandTimeout; on a server, how long any statement may run. 0 waits
+  /// without limit. 30 by default, or the connection string's Command
+  /// Timeout for a server; may be set before or after open. Negative values
+  /// raise 3001.
   void setCommandTimeout(long seconds);
   long commandTimeout() const;
 
