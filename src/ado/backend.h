@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ado/connection.h"
 #include "ado/recordset.h"
 
 namespace kora::ado {
@@ -27,12 +28,23 @@ class Backend {
   /// changed by the statements, or -1 when none of them changes rows.
   virtual RecordsetPtr execute(const Request& request, long* recordsAffected) = 0;
 
+  /// The database engine behind the backend.
+  virtual Engine engine() const = 0;
+
   /// How long a statement waits for a lock held by another connection
-  /// before failing; 0 waits without limit.
+  /// before failing (on a server: how long any statement may run); 0 waits
+  /// without limit.
   virtual void setLockWait(long seconds) = 0;
 };
 
 /// Opens the SQLite database at `path` (":memory:" for a private in-memory one).
 std::unique_ptr<Backend> openSqliteBackend(const std::string& path, long lockWaitSeconds);
+
+namespace odbc {
+struct Target;
+}
+/// Connects through the ODBC driver manager; PostgreSQL servers get the
+/// translated statements, others (SQL Server) the command text as it is.
+std::unique_ptr<Backend> openOdbcBackend(const odbc::Target& target);
 
 }  // namespace kora::ado

@@ -3,6 +3,7 @@
 #include "ado/backend.h"
 #include "ado/connection_string.h"
 #include "ado/errors.h"
+#include "ado/odbc/target.h"
 #include "ado/value_compare.h"
 #include "automation/conversions.h"
 
@@ -33,9 +34,14 @@ Connection::~Connection() = default;
 void Connection::open(std::string_view connectionString) {
   if (backend_) throw errors::objectOpen();
   detail::ConnectionString parsed(connectionString);
-  auto provider = parsed.value("Provider");
-  if (provider && !provider->empty() && detail::compareNoCase(*provider, "SQLite") != 0)
-    throw errors::providerNotFound(*provider);
+  if (auto target = odbc::targetOf(parsed)) {
+    // A Command Timeout in the string is the connection's CommandTimeout.
+    if (target->queryTimeoutSeconds) commandTimeout_ = *target->queryTimeoutSeconds;
+    target->queryTimeoutSeconds = commandTimeout_;
+    backend_ = openOdbcBackend(*target);
+    connectionString_ = std::string(connectionString);
+    return;
+  }
   auto source = parsed.value("Data Source");
   if (!source || source->empty()) throw errors::invalidArgument("the connection string names no Data Source");
   backend_ = openSqliteBackend(*source, commandTimeout_);
@@ -43,6 +49,11 @@ void Connection::open(std::string_view connectionString) {
 }
 
 const std::string& Connection::connectionString() const { return connectionString_; }
+
+Engine Connection::engine() const {
+  if (!backend_) throw errors::connectionClosed();
+  return backend_->engine();
+}
 
 ObjectState Connection::state() const { return backend_ ? ObjectState::Open : ObjectState::Closed; }
 

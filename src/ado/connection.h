@@ -13,29 +13,41 @@ namespace kora::ado {
 
 enum class CursorLocation : long { Server = 2, Client = 3 };
 
+/// The database engine a connection talks to.
+enum class Engine { Sqlite, Postgres, SqlServer };
+
 class Backend;
 
 /// An open connection to the ERP database. The connection string picks the
 /// backend: "Provider=SQLite;Data Source=<path or :memory:>" (the default
-/// when no provider is named; a bare path is accepted too).
+/// when no provider is named; a bare path is accepted too); a SQL Server
+/// provider (SQLOLEDB, SQLNCLI11, MSOLEDBSQL) through the FreeTDS ODBC
+/// driver; "Driver=...;" or "DSN=...;" through that ODBC driver (PostgreSQL
+/// among them). "Connect Timeout" and "Command Timeout" (seconds, 15 and 30
+/// by default) bound a server's login and each statement.
 class Connection : public com::Object {
  public:
   Connection();
   ~Connection() override;
 
   /// Opens the database; a provider error (-2147467259, the database's own
-  /// code as native error) on failure, 3706 for a provider other than
-  /// SQLite, 3001 without a Data Source. The Data Source is a file path
-  /// (":memory:" for a private in-memory database), never a URI.
+  /// code as native error and its text, never the password) on failure,
+  /// 3706 for an unknown provider, 3001 without a Data Source or with
+  /// Integrated Security. An SQLite Data Source is a file path (":memory:"
+  /// for a private in-memory database), never a URI.
   void open(std::string_view connectionString);
   const std::string& connectionString() const;
+  /// The engine of the open connection (3709 when closed).
+  Engine engine() const;
   ObjectState state() const;
   void close();
 
   /// Seconds a command waits for a lock held by another connection (another
   /// process writing) before it fails with -2147467259, as the platform's
-  /// CommandTimeout; 0 waits without limit. 30 by default; may be set before
-  /// or after open. Negative values raise 3001.
+  /// CommandTimeout; on a server, how long any statement may run. 0 waits
+  /// without limit. 30 by default, or the connection string's Command
+  /// Timeout for a server; may be set before or after open. Negative values
+  /// raise 3001.
   void setCommandTimeout(long seconds);
   long commandTimeout() const;
 

@@ -33,8 +33,10 @@ ConnectionString::ConnectionString(std::string_view text) {
     size_t j = eq + 1;
     while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
     std::string value;
-    if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
-      char q = text[j++];
+    if (j < text.size() && (text[j] == '"' || text[j] == '\'' || text[j] == '{')) {
+      // ODBC writes {value}, with }} for a brace inside.
+      char q = text[j] == '{' ? '}' : text[j];
+      ++j;
       for (;;) {
         if (j >= text.size()) throw errors::invalidArgument("connection string has an unterminated quoted value");
         if (text[j] == q) {

@@ -265,9 +265,9 @@ TEST(ConnectionLifecycle, ConnectionStringsStatesAndLateBoundExecute) {
   }
   std::filesystem::remove_all(dir);
 
-  auto e = errorOf([] { openConnection("Provider=SQLOLEDB;Data Source=srv;Password=secret"); });
+  auto e = errorOf([] { openConnection("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=srv;Password=secret"); });
   EXPECT_EQ(e.number(), 3706);
-  EXPECT_NE(e.description().find("SQLOLEDB"), std::string::npos);
+  EXPECT_NE(e.description().find("Microsoft.ACE.OLEDB.12.0"), std::string::npos);
   EXPECT_EQ(e.description().find("secret"), std::string::npos);
   EXPECT_EQ(errorOf([] { openConnection("Provider=SQLite"); }).number(), err::kAdoInvalidArgument);
 }

@@ -9,8 +9,8 @@ namespace {
 
 class BadInputTest : public BatchTest {};
 
-TEST_F(BadInputTest, EachUnusablePropertyIsReportedAndNothingIsBuilt) {
-  auto closed = db.connect();
+TEST_P(BadInputTest, EachUnusablePropertyIsReportedAndNothingIsBuilt) {
+  auto closed = db->connect();
   closed->close();
   struct Case {
     const char* name;
@@ -47,6 +47,8 @@ TEST_F(BadInputTest, EachUnusablePropertyIsReportedAndNothingIsBuilt) {
   EXPECT_TRUE(regDocs.empty());
   EXPECT_EQ(pickingOrders(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BadInputTest, kora::test::allEngines(), kora::test::engineName);
 
 }  // namespace
 }  // namespace kora::batch::test

@@ -58,16 +58,20 @@ inline void PrintTo(const PickingOrder& o, std::ostream* os) {
 /// The demo database whose companies use the simulator as their WMS, the
 /// real WMS client, and a RegDoc of the tests' own created by the host's
 /// ProgID.
-class BatchTest : public ::testing::Test {
+class BatchTest : public ::testing::TestWithParam<kora::test::Engine> {
  protected:
   BatchTest() {
-    connection = db.connect();
+    if (!kora::test::engineAvailable(GetParam())) return;  // SetUp skips (or fails) the test
+    db = std::make_unique<kora::test::TempDatabase>(true, GetParam());
+    connection = db->connect();
     sql("UPDATE WM00_CONFIG SET WM00_WABASEURL = '" + sim.baseUrl() + "', WM00_WAUTENTE = '" +
         kora::testing::kSimUser + "', WM00_WAPASSWORD = 'enciphered'");
   }
 
   // Idle kept-alive connections would hold the simulator's stop.
   ~BatchTest() override { wmsws::ConnectionPool::shared().clear(); }
+
+  void SetUp() override { KORA_SKIP_UNLESS_AVAILABLE(GetParam()); }
 
   void sql(const std::string& text) { connection->execute(text, ado::adCmdText | ado::adExecuteNoRecords); }
   /// From the next send on, the WMS refuses the company's login.
@@ -112,7 +116,7 @@ class BatchTest : public ::testing::Test {
   int32_t prepares() const { return static_cast<int32_t>(std::count(journal->begin(), journal->end(), "Prepare")); }
 
   kora::testing::RunningSim sim;
-  kora::test::TempDatabase db{true};
+  std::unique_ptr<kora::test::TempDatabase> db;
   ado::ConnectionPtr connection;
   com::ObjectPtr activeInterface = activeInterfaceOf(Variant(int32_t{1}));
 

@@ -16,7 +16,7 @@ class CompanyTest : public BatchTest {
   }
 };
 
-TEST_F(CompanyTest, CompanyWithoutTheWmsSendsNothing) {
+TEST_P(CompanyTest, CompanyWithoutTheWmsSendsNothing) {
   sql("INSERT INTO DO11_DOCTESTATA (DO11_DITTA_CG18, DO11_NUMREG_CO99, DO11_DOCUM_MG36, DO11_TIPODOC)"
       " VALUES (3, '3000001', 'DDT', 10)");
   struct Case {
@@ -36,7 +36,7 @@ TEST_F(CompanyTest, CompanyWithoutTheWmsSendsNothing) {
   EXPECT_EQ(pickingOrders(), 0);
 }
 
-TEST_F(CompanyTest, ChangedCompanySetsTheSettingsAgainAndPreparesAgain) {
+TEST_P(CompanyTest, ChangedCompanySetsTheSettingsAgainAndPreparesAgain) {
   sql("UPDATE WM00_CONFIG SET WM00_FLGWMSATTIVO = 1 WHERE WM00_DITTA_CG18 = 2");
   auto batch = makeBatch();
   batch->InvioDocumentoWMSbatch();
@@ -53,7 +53,7 @@ TEST_F(CompanyTest, ChangedCompanySetsTheSettingsAgainAndPreparesAgain) {
   EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}, {2, "2000001", 2, "2000001|2|1"}}));
 }
 
-TEST_F(CompanyTest, ChangedCompanyWithoutADocumentCodeLoadsWithoutPreparing) {
+TEST_P(CompanyTest, ChangedCompanyWithoutADocumentCodeLoadsWithoutPreparing) {
   sql("UPDATE WM00_CONFIG SET WM00_FLGWMSATTIVO = 1 WHERE WM00_DITTA_CG18 = 2");
   auto batch = makeBatch("1000001", "");
   batch->InvioDocumentoWMSbatch();
@@ -64,10 +64,10 @@ TEST_F(CompanyTest, ChangedCompanyWithoutADocumentCodeLoadsWithoutPreparing) {
   EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}, {2, "2000001", 2, "2000001|2|1"}}));
 }
 
-TEST_F(CompanyTest, AnotherConnectionSetsTheSettingsAgain) {
+TEST_P(CompanyTest, AnotherConnectionSetsTheSettingsAgain) {
   auto batch = makeBatch();
   batch->InvioDocumentoWMSbatch();
-  auto other = db.connect();
+  auto other = db->connect();
   batch->Connessione(other);
   batch->InvioDocumentoWMSbatch();
   EXPECT_EQ(regDoc()->fakeSettings()->connection, other);
@@ -76,7 +76,7 @@ TEST_F(CompanyTest, AnotherConnectionSetsTheSettingsAgain) {
   EXPECT_EQ(prepares(), 2) << "nothing changed since";
 }
 
-TEST_F(CompanyTest, AfterADeclinedCompanyTheNextActiveOneSendsAgain) {
+TEST_P(CompanyTest, AfterADeclinedCompanyTheNextActiveOneSendsAgain) {
   auto batch = makeBatch();
   switchTo(*batch, 2, "2000001");
   batch->InvioDocumentoWMSbatch();
@@ -85,6 +85,8 @@ TEST_F(CompanyTest, AfterADeclinedCompanyTheNextActiveOneSendsAgain) {
   batch->InvioDocumentoWMSbatch();
   EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CompanyTest, kora::test::allEngines(), kora::test::engineName);
 
 }  // namespace
 }  // namespace kora::batch::test

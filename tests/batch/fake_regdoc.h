@@ -12,6 +12,7 @@
 #include "ado/connection.h"
 #include "com/dispatcher.h"
 #include "external/host.h"
+#include "external/registration_number.h"
 
 namespace kora::batch::test {
 
@@ -116,11 +117,14 @@ class FakeRegDoc : public external::RegDoc {
       return;
     }
     const std::string prefix = "DO11_NUMREG_CO99 = ";
-    const std::string numreg = filter.substr(prefix.size());
+    // Registration numbers are whole numbers, bound as such; text that is
+    // none matches no document (Null equals nothing).
+    const auto number = external::parseRegistrationNumber(filter.substr(prefix.size()));
+    const Variant numreg = number ? Variant(automation::Decimal::fromInt64(*number)) : Variant::null();
     auto query = [&](const std::string& table, const std::string& prefixOf, const std::string& order) {
       return settings_->connection->execute("SELECT * FROM " + table + " WHERE " + prefixOf +
                                                 "_DITTA_CG18 = ? AND " + prefixOf + "_NUMREG_CO99 = ?" + order,
-                                            {Variant(settings_->company), Variant(numreg)});
+                                            {Variant(settings_->company), numreg});
     };
     header_ = query("DO11_DOCTESTATA", "DO11", "");
     body_ = query("DO30_DOCCORPO", "DO30", " ORDER BY DO30_PROGRIGA");

@@ -5,9 +5,14 @@
 namespace kora::batch::test {
 namespace {
 
-class IsWmsEnabledTest : public ::testing::Test {
+class IsWmsEnabledTest : public ::testing::TestWithParam<kora::test::Engine> {
  protected:
-  IsWmsEnabledTest() { connection = db.connect(); }
+  IsWmsEnabledTest() {
+    if (!kora::test::engineAvailable(GetParam())) return;  // SetUp skips (or fails) the test
+    db = std::make_unique<kora::test::TempDatabase>(false, GetParam());
+    connection = db->connect();
+  }
+  void SetUp() override { KORA_SKIP_UNLESS_AVAILABLE(GetParam()); }
 
   void setFlag(int32_t company, const char* flag) {
     connection->execute("DELETE FROM WM00_CONFIG WHERE WM00_DITTA_CG18 = " + std::to_string(company), 129);
@@ -24,11 +29,11 @@ class IsWmsEnabledTest : public ::testing::Test {
     return b;
   }
 
-  kora::test::TempDatabase db;
+  std::unique_ptr<kora::test::TempDatabase> db;
   ado::ConnectionPtr connection;
 };
 
-TEST_F(IsWmsEnabledTest, TrueOnlyForAFlagEqualToOne) {
+TEST_P(IsWmsEnabledTest, TrueOnlyForAFlagEqualToOne) {
   struct Case {
     const char* flag;  // nullptr: no configuration row
     bool enabled;
@@ -42,7 +47,7 @@ TEST_F(IsWmsEnabledTest, TrueOnlyForAFlagEqualToOne) {
   }
 }
 
-TEST_F(IsWmsEnabledTest, AnswerIsKeptForItsCompanyAndConnection) {
+TEST_P(IsWmsEnabledTest, AnswerIsKeptForItsCompanyAndConnection) {
   setFlag(1, "1");
   setFlag(2, "0");
   auto batch = batchFor(1);
@@ -53,18 +58,18 @@ TEST_F(IsWmsEnabledTest, AnswerIsKeptForItsCompanyAndConnection) {
   batch->Ditta(2);
   EXPECT_EQ(batch->IsWmsEnabled(), Variant(false)) << "another company is asked";
   setFlag(2, "1");
-  batch->Connessione(db.connect());
+  batch->Connessione(db->connect());
   EXPECT_EQ(batch->IsWmsEnabled(), Variant(true)) << "another connection is asked";
   batch->Ditta(1);
   EXPECT_EQ(batch->IsWmsEnabled(), Variant(false)) << "only the last answer is kept";
 }
 
-TEST_F(IsWmsEnabledTest, FailureAnswersFalseAndIsAskedAgain) {
+TEST_P(IsWmsEnabledTest, FailureAnswersFalseAndIsAskedAgain) {
   setFlag(1, "1");
   auto batch = batchFor(1);
   connection->close();
   EXPECT_EQ(batch->IsWmsEnabled(), Variant(false));
-  connection->open(db.connectionString());
+  connection->open(db->connectionString());
   EXPECT_EQ(batch->IsWmsEnabled(), Variant(true));
 
   connection->execute("DROP TABLE WM00_CONFIG", 129);
@@ -77,12 +82,14 @@ TEST_F(IsWmsEnabledTest, FailureAnswersFalseAndIsAskedAgain) {
   EXPECT_EQ(unset.IsWmsEnabled(), Variant(false));
 }
 
-TEST_F(IsWmsEnabledTest, RecordsetWithoutARecordCountAnswersFalse) {
+TEST_P(IsWmsEnabledTest, RecordsetWithoutARecordCountAnswersFalse) {
   setFlag(1, "1");
   connection->setCursorLocation(ado::CursorLocation::Server);
   auto batch = batchFor(1);
   EXPECT_EQ(batch->IsWmsEnabled(), Variant(false));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, IsWmsEnabledTest, kora::test::allEngines(), kora::test::engineName);
 
 }  // namespace
 }  // namespace kora::batch::test

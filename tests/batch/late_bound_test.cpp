@@ -16,7 +16,7 @@ class LateBoundTest : public BatchTest {
   com::ObjectPtr batch = server::createCLSWM_REGDOCDADB();
 };
 
-TEST_F(LateBoundTest, PropertiesByNameInInterfaceOrder) {
+TEST_P(LateBoundTest, PropertiesByNameInInterfaceOrder) {
   ASSERT_NE(std::dynamic_pointer_cast<CLSWM_REGDOCDADB>(batch), nullptr) << "the component creates the real class";
   struct Case {
     const char* member;
@@ -41,7 +41,7 @@ TEST_F(LateBoundTest, PropertiesByNameInInterfaceOrder) {
   EXPECT_EQ(com::call(batch, "IsWmsEnabled"), Variant(true));
 }
 
-TEST_F(LateBoundTest, AssignmentsByNameThatAreNotValues) {
+TEST_P(LateBoundTest, AssignmentsByNameThatAreNotValues) {
   // Values copied from a recordset may be Null: the property is left unset.
   com::put(batch, "NumReg", Variant::null());
   EXPECT_EQ(com::get(batch, "NumReg"), Variant(""));
@@ -61,7 +61,7 @@ TEST_F(LateBoundTest, AssignmentsByNameThatAreNotValues) {
   EXPECT_EQ(com::get(batch, "Connessione"), Variant::nothing());
 }
 
-TEST_F(LateBoundTest, SendByNameReportsThroughStatoAndAnswersEmpty) {
+TEST_P(LateBoundTest, SendByNameReportsThroughStatoAndAnswersEmpty) {
   com::put(batch, "NumReg", Variant("1000001"));
   com::put(batch, "Ditta", Variant("1"));
   com::put(batch, "Connessione", Variant(com::ObjectPtr(connection)));
@@ -78,6 +78,8 @@ TEST_F(LateBoundTest, SendByNameReportsThroughStatoAndAnswersEmpty) {
   EXPECT_EQ(errorOf([&] { com::put(batch, "IsWmsEnabled", Variant(true)); }), automation::err::kMemberNotSupported);
   EXPECT_EQ(errorOf([&] { com::get(batch, "RegDocObject"); }), automation::err::kMemberNotSupported);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, LateBoundTest, kora::test::allEngines(), kora::test::engineName);
 
 }  // namespace
 }  // namespace kora::batch::test

@@ -8,7 +8,7 @@ namespace {
 
 class LifecycleTest : public BatchTest {};
 
-TEST_F(LifecycleTest, NewObjectBuildsNothing) {
+TEST_P(LifecycleTest, NewObjectBuildsNothing) {
   {
     CLSWM_REGDOCDADB batch;
     EXPECT_EQ(batch.Stato(), StatoOK);
@@ -19,7 +19,7 @@ TEST_F(LifecycleTest, NewObjectBuildsNothing) {
   EXPECT_TRUE(journal->empty());
 }
 
-TEST_F(LifecycleTest, TerminationReleasesThePlugInThenTearsDownTheRegDoc) {
+TEST_P(LifecycleTest, TerminationReleasesThePlugInThenTearsDownTheRegDoc) {
   for (bool releaseFails : {false, true}) {
     SCOPED_TRACE(releaseFails ? "Release fails" : "Release works");
     journal->clear();
@@ -42,6 +42,8 @@ TEST_F(LifecycleTest, TerminationReleasesThePlugInThenTearsDownTheRegDoc) {
       EXPECT_EQ(line.procedure.find("Terminate"), std::string::npos) << "the plug-in is released, not terminated";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, LifecycleTest, kora::test::allEngines(), kora::test::engineName);
 
 }  // namespace
 }  // namespace kora::batch::test

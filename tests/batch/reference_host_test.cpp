@@ -46,6 +46,7 @@ class KeySetting {
 class ReferenceHostTest : public BatchTest {
  protected:
   ReferenceHostTest() {
+    if (!connection) return;  // no database: SetUp skips the test
     sql("UPDATE WM00_CONFIG SET WM00_WAPASSWORD = '" + qrvcrypt::encrypt(kora::testing::kSimPassword, kKey) + "'");
   }
 
@@ -81,7 +82,7 @@ class ReferenceHostTest : public BatchTest {
   com::ScopedClass realDecryptClass{dal::kDecryptProgId, [] { return std::make_shared<qrvcrypt::QrvCrypt>(); }};
 };
 
-TEST_F(ReferenceHostTest, EveryDemoDocumentOfTheCompanyWithTheWms) {
+TEST_P(ReferenceHostTest, EveryDemoDocumentOfTheCompanyWithTheWms) {
   struct Case {
     const char* numreg;
     const char* code;
@@ -112,7 +113,7 @@ TEST_F(ReferenceHostTest, EveryDemoDocumentOfTheCompanyWithTheWms) {
   EXPECT_EQ(hostRegDoc()->prepares, 5);
 }
 
-TEST_F(ReferenceHostTest, TwoDocumentsOfOneTypePrepareOnceAndLoadTwice) {
+TEST_P(ReferenceHostTest, TwoDocumentsOfOneTypePrepareOnceAndLoadTwice) {
   // 1000011: a copy of the delivery note 1000001.
   for (const char* table : {"DO11_DOCTESTATA", "DO30_DOCCORPO"}) {
     const std::string prefix = std::string(table).substr(0, 4);
@@ -131,7 +132,7 @@ TEST_F(ReferenceHostTest, TwoDocumentsOfOneTypePrepareOnceAndLoadTwice) {
   EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}, {1, "1000011", 2, "1000011|1|1"}}));
 }
 
-TEST_F(ReferenceHostTest, FailedPrepareThenTheSameCodePreparesAgain) {
+TEST_P(ReferenceHostTest, FailedPrepareThenTheSameCodePreparesAgain) {
   auto batch = batchFor(1, "1000001", "NUOVO");
   batch->InvioDocumentoWMSbatch();
   EXPECT_EQ(batch->Stato(), StatoErroreGenetico);
@@ -146,7 +147,7 @@ TEST_F(ReferenceHostTest, FailedPrepareThenTheSameCodePreparesAgain) {
   EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}}));
 }
 
-TEST_F(ReferenceHostTest, RegistrationNumbersThatSelectNoDocumentSendNothing) {
+TEST_P(ReferenceHostTest, RegistrationNumbersThatSelectNoDocumentSendNothing) {
   for (const char* numreg : {"9999999", "2000001", "abc", "1000001 OR 1=1", "1000001; DELETE FROM WM10_ORDPREL",
                              "1000001 --"}) {
     SCOPED_TRACE(numreg);
@@ -159,7 +160,7 @@ TEST_F(ReferenceHostTest, RegistrationNumbersThatSelectNoDocumentSendNothing) {
   EXPECT_TRUE(processes().empty());
 }
 
-TEST_F(ReferenceHostTest, FailedTransmissionGives1AndRunTimeFailureGives99) {
+TEST_P(ReferenceHostTest, FailedTransmissionGives1AndRunTimeFailureGives99) {
   sim.fault("InsertProcessBody", "http500");
   auto batch = batchFor(1, "1000001", "DDT");
   batch->InvioDocumentoWMSbatch();
@@ -177,7 +178,7 @@ TEST_F(ReferenceHostTest, FailedTransmissionGives1AndRunTimeFailureGives99) {
   EXPECT_EQ(orders().size(), 1u);
 }
 
-TEST_F(ReferenceHostTest, CompaniesWithAndWithoutTheWms) {
+TEST_P(ReferenceHostTest, CompaniesWithAndWithoutTheWms) {
   auto batch = batchFor(1, "1000001", "DDT");
   send(*batch, 2, "2000001", "DDT");
   EXPECT_EQ(batch->Stato(), StatoErroreGenetico);
@@ -197,6 +198,8 @@ TEST_F(ReferenceHostTest, CompaniesWithAndWithoutTheWms) {
   EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}, {2, "2000001", 2, "2000001|2|1"}}));
   EXPECT_EQ(hostRegDoc()->prepares, 3) << "each company change prepares the type again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReferenceHostTest, kora::test::allEngines(), kora::test::engineName);
 
 }  // namespace
 }  // namespace kora::batch::test

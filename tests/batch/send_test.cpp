@@ -16,7 +16,7 @@ const Journal kFirstSend = {
 
 class SendTest : public BatchTest {};
 
-TEST_F(SendTest, FirstSendSetsUpTheRegDocInOrderAndHandsItToThePlugIn) {
+TEST_P(SendTest, FirstSendSetsUpTheRegDocInOrderAndHandsItToThePlugIn) {
   auto batch = makeBatch();
   EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
   EXPECT_EQ(*journal, kFirstSend);
@@ -25,7 +25,7 @@ TEST_F(SendTest, FirstSendSetsUpTheRegDocInOrderAndHandsItToThePlugIn) {
   const auto& settings = *rd->fakeSettings();
   EXPECT_EQ(settings.connection, connection);
   EXPECT_EQ(settings.activeInterface, activeInterface);
-  EXPECT_EQ(settings.connectionString, db.connectionString());
+  EXPECT_EQ(settings.connectionString, db->connectionString());
   EXPECT_EQ(settings.company, 1);
   BatchInspector in{*batch};
   ASSERT_NE(in.plugIn(), nullptr);
@@ -38,7 +38,7 @@ TEST_F(SendTest, FirstSendSetsUpTheRegDocInOrderAndHandsItToThePlugIn) {
   EXPECT_EQ(processes(), (std::vector<std::string>{"1000001|1|1"}));
 }
 
-TEST_F(SendTest, FailedTransmissionGives1) {
+TEST_P(SendTest, FailedTransmissionGives1) {
   refuseLogin();
   auto batch = makeBatch();
   EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
@@ -48,7 +48,7 @@ TEST_F(SendTest, FailedTransmissionGives1) {
   EXPECT_TRUE(processes().empty());
 }
 
-TEST_F(SendTest, DocumentTheWmsDoesNotTakeIsReportedAsNotTransmitted) {
+TEST_P(SendTest, DocumentTheWmsDoesNotTakeIsReportedAsNotTransmitted) {
   // 1000002's type is sent on demand only; the batch sends as on saving.
   auto batch = makeBatch("1000002", "DDTOD");
   batch->InvioDocumentoWMSbatch();
@@ -57,7 +57,7 @@ TEST_F(SendTest, DocumentTheWmsDoesNotTakeIsReportedAsNotTransmitted) {
   EXPECT_TRUE(orders().empty());
 }
 
-TEST_F(SendTest, SuccessLeavesAnEarlierFailureForTheCallerToSee) {
+TEST_P(SendTest, SuccessLeavesAnEarlierFailureForTheCallerToSee) {
   refuseLogin();
   auto batch = makeBatch();
   batch->InvioDocumentoWMSbatch();
@@ -77,7 +77,7 @@ TEST_F(SendTest, SuccessLeavesAnEarlierFailureForTheCallerToSee) {
                                                  {1, "1000004", 2, "1000004|1|1"}}));
 }
 
-TEST_F(SendTest, OneDocumentTypePreparesOnceAndAnotherCodePreparesAgain) {
+TEST_P(SendTest, OneDocumentTypePreparesOnceAndAnotherCodePreparesAgain) {
   auto batch = makeBatch();
   batch->InvioDocumentoWMSbatch();
   const size_t first = journal->size();
@@ -102,14 +102,14 @@ TEST_F(SendTest, OneDocumentTypePreparesOnceAndAnotherCodePreparesAgain) {
   EXPECT_EQ(BatchInspector{*batch}.plugIn(), plugIn) << "the plug-in object is reused";
 }
 
-TEST_F(SendTest, EmptyDocumentCodeOnTheFirstCallLoadsWithoutPreparing) {
+TEST_P(SendTest, EmptyDocumentCodeOnTheFirstCallLoadsWithoutPreparing) {
   auto batch = makeBatch("1000001", "");
   batch->InvioDocumentoWMSbatch();
   EXPECT_EQ(prepares(), 0);
   EXPECT_NE(std::find(journal->begin(), journal->end(), "LoadDocument(DO11_NUMREG_CO99 = 1000001)"), journal->end());
 }
 
-TEST_F(SendTest, FailedPrepareStopsAndTheNextCallPreparesAgain) {
+TEST_P(SendTest, FailedPrepareStopsAndTheNextCallPreparesAgain) {
   onCreate = [](FakeRegDoc& r) { r.codesThatFailToPrepare = {"DDT", "XYZ"}; };
   auto batch = makeBatch();
   EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
@@ -137,7 +137,7 @@ TEST_F(SendTest, FailedPrepareStopsAndTheNextCallPreparesAgain) {
   EXPECT_EQ(regDoc()->fakeSettings()->documentCode, "DDT");
 }
 
-TEST_F(SendTest, DocumentThatCannotBeLoadedIsNotSent) {
+TEST_P(SendTest, DocumentThatCannotBeLoadedIsNotSent) {
   struct Case {
     const char* numreg;
     bool hostError;
@@ -165,7 +165,7 @@ TEST_F(SendTest, DocumentThatCannotBeLoadedIsNotSent) {
   EXPECT_EQ(pickingOrders(), 0);
 }
 
-TEST_F(SendTest, RunTimeFailureGives99AndTheObjectsStayForTheNextCall) {
+TEST_P(SendTest, RunTimeFailureGives99AndTheObjectsStayForTheNextCall) {
   onCreate = [](FakeRegDoc& r) { r.throwOnLoad = true; };
   auto batch = makeBatch();
   EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
@@ -180,6 +180,8 @@ TEST_F(SendTest, RunTimeFailureGives99AndTheObjectsStayForTheNextCall) {
   EXPECT_EQ(prepares(), 1) << "the type prepared before the failure stays prepared";
   EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SendTest, kora::test::allEngines(), kora::test::engineName);
 
 }  // namespace
 }  // namespace kora::batch::test

@@ -33,7 +33,7 @@ class CompanyConfigurationTest : public DalTest {
   }
 };
 
-TEST_F(CompanyConfigurationTest, ActiveCompanyFillsTheSettingsWithTheDecipheredPassword) {
+TEST_P(CompanyConfigurationTest, ActiveCompanyFillsTheSettingsWithTheDecipheredPassword) {
   exec("INSERT INTO WM00_CONFIG VALUES (1, 1, 'http://wms:8080  ', 'kora ', 'CIPHER   ', 'PROD', 'XLE01 ')");
   Out out;
   ASSERT_TRUE(read(1, out));
@@ -49,7 +49,7 @@ TEST_F(CompanyConfigurationTest, ActiveCompanyFillsTheSettingsWithTheDecipheredP
   for (const auto& line : log->lines) EXPECT_EQ(line.message.find("clear("), std::string::npos);
 }
 
-TEST_F(CompanyConfigurationTest, InactiveOrMissingCompanyLeavesTheArgumentsUntouched) {
+TEST_P(CompanyConfigurationTest, InactiveOrMissingCompanyLeavesTheArgumentsUntouched) {
   exec("INSERT INTO WM00_CONFIG VALUES (2, 0, 'http://wms', 'kora', 'CIPHER', 'PROD', 'XLE')");
   exec("INSERT INTO WM00_CONFIG VALUES (3, 2, 'http://wms', 'kora', 'CIPHER', 'PROD', 'XLE')");
   for (int32_t company : {2, 3, 4}) {
@@ -66,7 +66,7 @@ TEST_F(CompanyConfigurationTest, InactiveOrMissingCompanyLeavesTheArgumentsUntou
   EXPECT_EQ(created, 0);
 }
 
-TEST_F(CompanyConfigurationTest, ActiveCompanyWithNullsGivesEmptyTextAndCreatesNoDecryptor) {
+TEST_P(CompanyConfigurationTest, ActiveCompanyWithNullsGivesEmptyTextAndCreatesNoDecryptor) {
   exec("INSERT INTO WM00_CONFIG VALUES (1, 1, NULL, NULL, NULL, NULL, NULL)");
   Out out;
   ASSERT_TRUE(read(1, out));
@@ -78,14 +78,14 @@ TEST_F(CompanyConfigurationTest, ActiveCompanyWithNullsGivesEmptyTextAndCreatesN
   EXPECT_EQ(created, 0);
 }
 
-TEST_F(CompanyConfigurationTest, NullFlagRaisesInvalidUseOfNull) {
+TEST_P(CompanyConfigurationTest, NullFlagRaisesInvalidUseOfNull) {
   exec("INSERT INTO WM00_CONFIG VALUES (1, NULL, 'http://wms', 'kora', 'CIPHER', 'PROD', 'XLE')");
   Out out;
   EXPECT_EQ(errorOf([&] { read(1, out); }), automation::err::kInvalidUseOfNull);
   EXPECT_EQ(out.baseUrl, "u0");
 }
 
-TEST_F(CompanyConfigurationTest, DecryptionFailuresGiveAnEmptyPassword) {
+TEST_P(CompanyConfigurationTest, DecryptionFailuresGiveAnEmptyPassword) {
   exec("INSERT INTO WM00_CONFIG VALUES (1, 1, 'http://wms', 'kora', 'CIPHER', 'PROD', 'XLE')");
   {
     com::ScopedClass failing{dal::kDecryptProgId, [] {
@@ -106,7 +106,7 @@ TEST_F(CompanyConfigurationTest, DecryptionFailuresGiveAnEmptyPassword) {
   EXPECT_EQ(out.baseUrl, "http://wms");
 }
 
-TEST_F(CompanyConfigurationTest, QueryTextEndsWithTheCompanyLineAndABlankLine) {
+TEST_P(CompanyConfigurationTest, QueryTextEndsWithTheCompanyLineAndABlankLine) {
   const std::string sql = dal::texts::companyConfiguration(5);
   EXPECT_EQ(sql,
             "SELECT\r\n   WM00_FLGWMSATTIVO\r\n   , WM00_WABASEURL\r\n   , WM00_WAUTENTE\r\n   , WM00_WAPASSWORD\r\n"
@@ -114,7 +114,7 @@ TEST_F(CompanyConfigurationTest, QueryTextEndsWithTheCompanyLineAndABlankLine) {
             "   WM00_DITTA_CG18 = 5\r\n   \r\n");
 }
 
-TEST_F(CompanyConfigurationTest, ClosedOrMissingConnectionAndLogReachTheCaller) {
+TEST_P(CompanyConfigurationTest, ClosedOrMissingConnectionAndLogReachTheCaller) {
   auto bare = std::make_shared<dal::CLSWM_PLUGINREGDOCDAL>();
   Out out;
   EXPECT_EQ(errorOf([&] { bare->GetWMSCompanyConfiguration(1, out.baseUrl, out.user, out.password, out.wmsEnv,
@@ -122,14 +122,16 @@ TEST_F(CompanyConfigurationTest, ClosedOrMissingConnectionAndLogReachTheCaller) 
             automation::err::kObjectNotSet);
   dal->Terminate();
   EXPECT_EQ(errorOf([&] { read(1, out); }), automation::err::kObjectNotSet);
-  EXPECT_EQ(dal->connectionString(), db.connectionString()) << "the connection string outlives Terminate";
+  EXPECT_EQ(dal->connectionString(), db->connectionString()) << "the connection string outlives Terminate";
 }
 
-TEST_F(CompanyConfigurationTest, InitializeRefusesObjectsOfTheWrongKind) {
+TEST_P(CompanyConfigurationTest, InitializeRefusesObjectsOfTheWrongKind) {
   auto notAConnection = std::make_shared<com::Dispatcher>();
   EXPECT_EQ(errorOf([&] { dal->Initialize("x", notAConnection, log); }), automation::err::kTypeMismatch);
   EXPECT_EQ(errorOf([&] { dal->Initialize("x", conn, notAConnection); }), automation::err::kMemberNotSupported);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CompanyConfigurationTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

@@ -10,7 +10,9 @@ namespace {
 
 using automation::Variant;
 
-constexpr int kProcesses = 4;
+// Writers of one SQLite file take turns at its lock: four keep the run short
+// on a loaded machine. A server takes eight.
+int processesFor(Engine engine) { return engine == Engine::Sqlite ? 4 : 8; }
 constexpr int kOrdersEach = 200;
 
 /// One writer process: its own connection, its own picking orders, each
@@ -32,10 +34,14 @@ int writer(const TempDatabase& db, int process) {
   return mismatches;
 }
 
-TEST(PickingOrderConcurrency, EveryWriterGetsItsOwnIdentifierAndNoInsertionIsLost) {
-  TempDatabase db;
+class PickingOrderConcurrency : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(PickingOrderConcurrency, EveryWriterGetsItsOwnIdentifierAndNoInsertionIsLost) {
+  KORA_SKIP_UNLESS_AVAILABLE(GetParam());
+  TempDatabase db(false, GetParam());
   std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
+  const int processes = processesFor(GetParam());
+  for (int p = 0; p < processes; ++p) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -57,11 +63,14 @@ TEST(PickingOrderConcurrency, EveryWriterGetsItsOwnIdentifierAndNoInsertionIsLos
   }
   auto conn = db.connect();
   auto rs = conn->execute(
-      "SELECT COUNT(*), COUNT(DISTINCT WM10_NUMREG_CO99), SUM(WM10_INDSTATO = 2) FROM WM10_ORDPREL", ado::adCmdText);
-  EXPECT_EQ(rs->value(size_t{0}), Variant(int32_t{kProcesses * kOrdersEach}));
-  EXPECT_EQ(rs->value(size_t{1}), Variant(int32_t{kProcesses * kOrdersEach}));
-  EXPECT_EQ(rs->value(size_t{2}), Variant(int32_t{kProcesses * kOrdersEach}));
+      "SELECT COUNT(*), COUNT(DISTINCT WM10_NUMREG_CO99), COUNT(CASE WHEN WM10_INDSTATO = 2 THEN 1 END) "
+      "FROM WM10_ORDPREL", ado::adCmdText);
+  EXPECT_EQ(rs->value(size_t{0}), Variant(int32_t{processes * kOrdersEach}));
+  EXPECT_EQ(rs->value(size_t{1}), Variant(int32_t{processes * kOrdersEach}));
+  EXPECT_EQ(rs->value(size_t{2}), Variant(int32_t{processes * kOrdersEach}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, PickingOrderConcurrency, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

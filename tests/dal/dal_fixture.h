@@ -17,16 +17,41 @@
 
 namespace kora::test {
 
-/// A data-access object initialised on a fresh (empty) ERP database with a
-/// recording logging object.
-class DalTest : public ::testing::Test {
+/// A data-access object initialised on a fresh (empty) ERP database of
+/// each engine, with a recording logging object.
+class DalTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    conn = db.connect();
-    dal->Initialize(db.connectionString(), conn, log);
+    KORA_SKIP_UNLESS_AVAILABLE(GetParam());
+    db = std::make_unique<TempDatabase>(false, GetParam());
+    conn = db->connect();
+    dal->Initialize(db->connectionString(), conn, log);
   }
 
   void exec(const std::string& sql) { conn->execute(sql, ado::adCmdText | ado::adExecuteNoRecords); }
+
+  /// Makes the database refuse every insertion into `table` with `message`:
+  /// a trigger, written in each engine's own SQL.
+  void refuseInsertions(const std::string& table, const std::string& message) {
+    if (GetParam() == Engine::Postgres) {
+      exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION '" + message +
+           "'; END $$");
+      exec("CREATE TRIGGER refuse BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION refuse()");
+      return;
+    }
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON " + table + " BEGIN SELECT RAISE(ABORT, '" + message + "'); END");
+  }
+
+  /// Whether `text` holds `part`, ignoring ASCII case (a server may fold the
+  /// names it reports).
+  static bool containsNoCase(std::string text, std::string part) {
+    auto lower = [](std::string& s) {
+      for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    };
+    lower(text);
+    lower(part);
+    return text.find(part) != std::string::npos;
+  }
 
   std::vector<LogLine> linesOf(const std::string& procedure) const {
     std::vector<LogLine> out;
@@ -35,7 +60,7 @@ class DalTest : public ::testing::Test {
     return out;
   }
 
-  TempDatabase db;
+  std::unique_ptr<TempDatabase> db;
   ado::ConnectionPtr conn;
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
   std::shared_ptr<dal::CLSWM_PLUGINREGDOCDAL> dal = std::make_shared<dal::CLSWM_PLUGINREGDOCDAL>();

@@ -16,7 +16,7 @@ class DocumentConfigurationTest : public DalTest {
   }
 };
 
-TEST_F(DocumentConfigurationTest, FindsTheRowForModeAndKind) {
+TEST_P(DocumentConfigurationTest, FindsTheRowForModeAndKind) {
   struct Case {
     std::string code;
     int32_t mode;
@@ -54,7 +54,7 @@ TEST_F(DocumentConfigurationTest, FindsTheRowForModeAndKind) {
   }
 }
 
-TEST_F(DocumentConfigurationTest, PublicFormDefaultsToAutomaticSendAndGenericKind) {
+TEST_P(DocumentConfigurationTest, PublicFormDefaultsToAutomaticSendAndGenericKind) {
   int32_t company = 1;
   std::string code = "BOLLA";
   ado::RecordsetPtr config;
@@ -64,13 +64,13 @@ TEST_F(DocumentConfigurationTest, PublicFormDefaultsToAutomaticSendAndGenericKin
   EXPECT_EQ(config, nullptr);
 }
 
-TEST_F(DocumentConfigurationTest, QueryTextHasEightLinesWithoutFinalBreak) {
+TEST_P(DocumentConfigurationTest, QueryTextHasEightLinesWithoutFinalBreak) {
   EXPECT_EQ(dal::texts::documentConfiguration(1, "BOLLA", "1", 2),
             "SELECT\r\n   *\r\nFROM\r\n   WM02_LISTEWMS\r\nWHERE\r\n   WM02_DITTA_CG18 = 1\r\n"
             "   AND WM02_CODDOCUM_MG36 = 'BOLLA'\r\n   AND WM02_INDINVIO = 1   AND WM02_INDTIPODOC = 2");
 }
 
-TEST_F(DocumentConfigurationTest, HostileCodesAreMatchedLiterally) {
+TEST_P(DocumentConfigurationTest, HostileCodesAreMatchedLiterally) {
   const std::string hostile[] = {"BOL'LA", "'; DROP TABLE WM02_LISTEWMS; --", "BOL\xCA\xBCLA", std::string(4000, 'B')};
   for (const auto& h : hostile) exec("INSERT INTO WM02_LISTEWMS VALUES (1, " + dal::texts::sqlText(h) + ", 0, 0, 'P')");
   for (const auto& h : hostile) {
@@ -86,7 +86,7 @@ TEST_F(DocumentConfigurationTest, HostileCodesAreMatchedLiterally) {
   EXPECT_EQ(all->value(size_t{0}), Variant(int32_t{7}));
 }
 
-TEST_F(DocumentConfigurationTest, SqlErrorsReachTheCallerAndLeaveTheResultAlone) {
+TEST_P(DocumentConfigurationTest, SqlErrorsReachTheCallerAndLeaveTheResultAlone) {
   exec("DROP TABLE WM02_LISTEWMS");
   int32_t company = 1, mode = 0;
   std::string code = "BOLLA";
@@ -96,10 +96,12 @@ TEST_F(DocumentConfigurationTest, SqlErrorsReachTheCallerAndLeaveTheResultAlone)
     dal->GetDocumentConfigurationByKind(company, code, config, mode, 0);
     FAIL() << "expected the database's error";
   } catch (const automation::Error& e) {
-    EXPECT_NE(e.description().find("WM02_LISTEWMS"), std::string::npos) << e.description();
+    EXPECT_TRUE(containsNoCase(e.description(), "WM02_LISTEWMS")) << e.description();
   }
   EXPECT_EQ(config, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DocumentConfigurationTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

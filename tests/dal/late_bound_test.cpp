@@ -8,7 +8,7 @@ namespace {
 using automation::Variant;
 
 /// A host that created the class by ProgID reaches it by name only.
-TEST_F(DalTest, PublicOperationsAnswerByNameAndWriteBackByReference) {
+TEST_P(DalTest, PublicOperationsAnswerByNameAndWriteBackByReference) {
   exec("INSERT INTO WM00_CONFIG VALUES (1, 1, 'http://wms', 'kora', NULL, 'PROD', 'XLE')");
   exec("INSERT INTO WM02_LISTEWMS VALUES (1, 'DDT', 0, 0, 'PICK')");
   com::ObjectPtr object = dal;
@@ -42,6 +42,8 @@ TEST_F(DalTest, PublicOperationsAnswerByNameAndWriteBackByReference) {
   EXPECT_EQ(errorOf([&] { com::call(object, "DocumentConfigurationWMSFailure", notARecordset); }),
             automation::err::kTypeMismatch);
 }
+
+INSTANTIATE_TEST_SUITE_P(LateBound, DalTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

@@ -1,3 +1,5 @@
+#include "ado/errors.h"
+#include "ado/provider_error.h"
 #include "dal_fixture.h"
 
 namespace kora::test {
@@ -28,7 +30,7 @@ class LookupsTest : public DalTest {
   }
 };
 
-TEST_F(LookupsTest, LocationOfABodyRow) {
+TEST_P(LookupsTest, LocationOfABodyRow) {
   struct Case {
     Variant row;
     std::string numreg;
@@ -40,16 +42,24 @@ TEST_F(LookupsTest, LocationOfABodyRow) {
       {Variant(int32_t{3}), "100", "   "},      // blanks come back unchanged
       {Variant("1"), "100", "A-01-03"},         // the row number as text
       {Variant(int32_t{9}), "100", ""},         // no such row
-      {Variant(int32_t{1}), "1'00", ""},        // a hostile number matches nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(automation::CStr(c.row) + " of " + c.numreg);
     EXPECT_EQ(dal->GetLocationWMS(1, c.numreg, c.row), c.location);
   }
+  // A hostile number matches nothing where the column takes any text; a
+  // server with a numeric column refuses it, as SQL Server does, and nothing
+  // changes.
+  if (GetParam() == Engine::Sqlite) {
+    EXPECT_EQ(dal->GetLocationWMS(1, "1'00", Variant(int32_t{1})), "");
+  } else {
+    EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "1'00", Variant(int32_t{1})); }), ado::provider::kUnspecified);
+  }
+  EXPECT_EQ(automation::CLng(conn->execute("SELECT COUNT(*) FROM DO30_DOCCORPO", ado::adCmdText)->value(size_t{0})), 3);
   EXPECT_TRUE(log->lines.empty()) << "lookups log nothing";
 }
 
-TEST_F(LookupsTest, LocationFailures) {
+TEST_P(LookupsTest, LocationFailures) {
   exec("INSERT INTO PD1Q_UBICRISORSE VALUES (1, '03', 'REP1', 1, NULL)");
   EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "100", Variant(int32_t{2})); }), automation::err::kInvalidUseOfNull);
   EXPECT_EQ(errorOf([&] { dal->GetLocationWMS(1, "100", Variant("1 OR 1=1")); }), automation::err::kTypeMismatch);
@@ -58,7 +68,7 @@ TEST_F(LookupsTest, LocationFailures) {
 // The row number goes into the statement as a whole number: a Date would
 // become arithmetic, a Boolean a keyword, a fraction or Null a different or
 // broken condition.
-TEST_F(LookupsTest, RowNumberMustBeAWholeNumber) {
+TEST_P(LookupsTest, RowNumberMustBeAWholeNumber) {
   for (const Variant& row : {Variant(1.0), Variant(*automation::Decimal::parse("1.00", '.')), Variant(" 1 "),
                              Variant(int16_t{1})}) {
     SCOPED_TRACE(automation::debugString(row));
@@ -71,7 +81,7 @@ TEST_F(LookupsTest, RowNumberMustBeAWholeNumber) {
   }
 }
 
-TEST_F(LookupsTest, CustomerSupplierIdentifier) {
+TEST_P(LookupsTest, CustomerSupplierIdentifier) {
   struct Case {
     int32_t company;
     int16_t type;
@@ -89,6 +99,8 @@ TEST_F(LookupsTest, CustomerSupplierIdentifier) {
   EXPECT_EQ(errorOf([&] { dal->GetCustomerSupplierCode(company, type, code); }), automation::err::kInvalidUseOfNull);
   EXPECT_EQ(dal->GetDepartmentwhLo58("anything"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, LookupsTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -38,7 +40,7 @@ class PickingOrdersTest : public DalTest {
   }
 };
 
-TEST_F(PickingOrdersTest, EachSendGetsTheNextNumberAndKeyWhateverEarlierStates) {
+TEST_P(PickingOrdersTest, EachSendGetsTheNextNumberAndKeyWhateverEarlierStates) {
   for (int32_t earlier : {99, 7, 2, 0}) {
     SCOPED_TRACE(earlier);
     const std::string numreg = "34" + std::to_string(earlier);
@@ -55,7 +57,7 @@ TEST_F(PickingOrdersTest, EachSendGetsTheNextNumberAndKeyWhateverEarlierStates) 
   EXPECT_EQ(dal->GetProgSend(2, "340"), 1) << "numbers are per company";
 }
 
-TEST_F(PickingOrdersTest, InsertionStoresTheOrderInStateZero) {
+TEST_P(PickingOrdersTest, InsertionStoresTheOrderInStateZero) {
   log->lines.clear();
   const int32_t id = dal->CreazioneOrdineDiPrelievo(7, "0123 ", "PROC X", 3);
   const Row r = row(id);
@@ -69,7 +71,7 @@ TEST_F(PickingOrdersTest, InsertionStoresTheOrderInStateZero) {
                                                "CreazioneOrdineDiPrelievo start ..."}}));
 }
 
-TEST_F(PickingOrdersTest, InsertionTextEndsWithTheIdentityQueryOfOurOwnRow) {
+TEST_P(PickingOrdersTest, InsertionTextEndsWithTheIdentityQueryOfOurOwnRow) {
   const std::string sql = dal::texts::insertPickingOrder(1, "345", "345|1|2", "PICK", "2");
   EXPECT_TRUE(sql.starts_with("INSERT INTO WM10_ORDPREL\r\n(\r\n   WM10_DITTA_CG18\r\n   , WM10_NUMREG_CO99\r\n"));
   EXPECT_TRUE(sql.ends_with("VALUES\r\n(\r\n   1\r\n   , '345'\r\n   , '345|1|2'\r\n   , 'PICK'\r\n   , 0\r\n   , 2\r\n"
@@ -77,7 +79,7 @@ TEST_F(PickingOrdersTest, InsertionTextEndsWithTheIdentityQueryOfOurOwnRow) {
       << sql;
 }
 
-TEST_F(PickingOrdersTest, AlreadySentOnlyWithAnOrderInStateTwo) {
+TEST_P(PickingOrdersTest, AlreadySentOnlyWithAnOrderInStateTwo) {
   struct Case {
     std::vector<int32_t> states;
     bool sent;
@@ -91,7 +93,7 @@ TEST_F(PickingOrdersTest, AlreadySentOnlyWithAnOrderInStateTwo) {
   }
 }
 
-TEST_F(PickingOrdersTest, RegistrationNumberIsNormalisedAsANumberWhenMatching) {
+TEST_P(PickingOrdersTest, RegistrationNumberIsNormalisedAsANumberWhenMatching) {
   send("123", 2);
   for (const char* given : {"123", "0123", " 123 "}) {
     SCOPED_TRACE(given);
@@ -103,14 +105,14 @@ TEST_F(PickingOrdersTest, RegistrationNumberIsNormalisedAsANumberWhenMatching) {
   EXPECT_EQ(count("WM10_ORDPREL"), 1);
 }
 
-TEST_F(PickingOrdersTest, StateOfAMissingOrderChangesNothing) {
+TEST_P(PickingOrdersTest, StateOfAMissingOrderChangesNothing) {
   const int32_t id = send("77", 2);
   EXPECT_NO_THROW(dal->ImpostaStatoOrdineDiPrelievo(id + 1000, 7));
   EXPECT_EQ(row(id).state, 2);
   EXPECT_EQ(dal::texts::updatePickingOrderState(5, 7), "UPDATE WM10_ORDPREL\r\nSET\r\n   WM10_INDSTATO = 7\r\nWHERE\r\n   WM10_ID = 5\r\n");
 }
 
-TEST_F(PickingOrdersTest, HostileValuesAreStoredUnchangedAndTouchNothingElse) {
+TEST_P(PickingOrdersTest, HostileValuesAreStoredUnchangedAndTouchNothingElse) {
   send("1", 2);
   const std::string hostile[] = {"O'Brien", "'; DROP TABLE WM10_ORDPREL; --", "it\xCA\xBCs", std::string(4000, '9'),
                                  "x'); DELETE FROM WM10_ORDPREL; --"};
@@ -130,7 +132,7 @@ TEST_F(PickingOrdersTest, HostileValuesAreStoredUnchangedAndTouchNothingElse) {
   EXPECT_EQ(row(1).state, 2);
 }
 
-TEST_F(PickingOrdersTest, AZeroPaddedNumberContinuesTheDocumentsSendNumbers) {
+TEST_P(PickingOrdersTest, AZeroPaddedNumberContinuesTheDocumentsSendNumbers) {
   for (const char* given : {"0123", " 123 ", "123", "000123"}) send(given, 2);
   EXPECT_EQ(dal->GetProgSend(1, "123"), 5);
   auto keys = conn->execute("SELECT WM10_MASTERKEY FROM WM10_ORDPREL ORDER BY WM10_ID", ado::adCmdText);
@@ -141,8 +143,8 @@ TEST_F(PickingOrdersTest, AZeroPaddedNumberContinuesTheDocumentsSendNumbers) {
   EXPECT_EQ(count("WM10_ORDPREL"), 4);
 }
 
-TEST_F(PickingOrdersTest, FailedInsertionLeavesNoRowAndCarriesTheDatabaseMessage) {
-  exec("CREATE TRIGGER refuse BEFORE INSERT ON WM10_ORDPREL BEGIN SELECT RAISE(ABORT, 'picking orders are closed'); END");
+TEST_P(PickingOrdersTest, FailedInsertionLeavesNoRowAndCarriesTheDatabaseMessage) {
+  refuseInsertions("WM10_ORDPREL", "picking orders are closed");
   try {
     dal->CreazioneOrdineDiPrelievo(1, "9", "P", 1);
     FAIL() << "expected the database's error";
@@ -157,10 +159,10 @@ TEST_F(PickingOrdersTest, FailedInsertionLeavesNoRowAndCarriesTheDatabaseMessage
 // Two sends of one document that read the same next number (each before
 // the other inserted): the later insertion is refused as a constraint
 // violation, recognisable by its number, and no master key is duplicated.
-TEST_F(PickingOrdersTest, ASendNumberTakenTwiceIsRefusedAsAConstraintViolation) {
-  auto otherConn = db.connect();
+TEST_P(PickingOrdersTest, ASendNumberTakenTwiceIsRefusedAsAConstraintViolation) {
+  auto otherConn = db->connect();
   auto other = std::make_shared<dal::CLSWM_PLUGINREGDOCDAL>();
-  other->Initialize(db.connectionString(), otherConn, log);
+  other->Initialize(db->connectionString(), otherConn, log);
   const int16_t mine = dal->GetProgSend(1, "345");
   const int16_t theirs = other->GetProgSend(1, "345");
   ASSERT_EQ(mine, theirs);
@@ -170,8 +172,14 @@ TEST_F(PickingOrdersTest, ASendNumberTakenTwiceIsRefusedAsAConstraintViolation) 
     ADD_FAILURE() << "the second order with send number " << mine << " was stored";
   } catch (const automation::Error& e) {
     EXPECT_EQ(e.number(), -2147217873);
-    EXPECT_EQ(e.nativeError(), SQLITE_CONSTRAINT_UNIQUE);
-    EXPECT_NE(e.description().find("WM10_PROGINVIO"), std::string::npos) << e.description();
+    if (GetParam() == Engine::Sqlite) {
+      EXPECT_EQ(e.nativeError(), SQLITE_CONSTRAINT_UNIQUE);
+      EXPECT_NE(e.description().find("WM10_PROGINVIO"), std::string::npos) << e.description();
+    } else {
+      // PostgreSQL names the index, folded to lower case, under SQLSTATE 23505.
+      EXPECT_NE(e.description().find("[23505]"), std::string::npos) << e.description();
+      EXPECT_NE(e.description().find("wm10_ordprel_send"), std::string::npos) << e.description();
+    }
     EXPECT_TRUE(dal::isSendNumberTaken(e));
   }
   EXPECT_EQ(count("WM10_ORDPREL"), 1);
@@ -193,12 +201,21 @@ TEST_F(PickingOrdersTest, ASendNumberTakenTwiceIsRefusedAsAConstraintViolation) 
   EXPECT_NO_THROW(dal->CreazioneOrdineDiPrelievo(1, "346", "PICK", 1));
 }
 
-TEST_F(PickingOrdersTest, TheDatabaseRecordsWhenEachOrderWasInserted) {
+TEST_P(PickingOrdersTest, TheDatabaseRecordsWhenEachOrderWasInserted) {
   // The insertion names no such column: the column's default fills it, in
-  // UTC, between the database's clock before and after.
-  const std::string before = automation::CStr(conn->execute("SELECT datetime('now')", ado::adCmdText)->value(size_t{0}));
+  // UTC, between the clock before and after (whole seconds, which a server
+  // may round up).
+  const auto utcSecond = [](std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[20];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+    return std::string(text);
+  };
+  const std::string before = utcSecond(std::chrono::system_clock::now());
   const int32_t id = dal->CreazioneOrdineDiPrelievo(1, "777", "PICK", 1);
-  const std::string after = automation::CStr(conn->execute("SELECT datetime('now')", ado::adCmdText)->value(size_t{0}));
+  const std::string after = utcSecond(std::chrono::system_clock::now() + std::chrono::seconds(1));
   const Variant recorded =
       conn->execute("SELECT WM10_DATAINS FROM WM10_ORDPREL WHERE WM10_ID = " + std::to_string(id), ado::adCmdText)
           ->value(size_t{0});
@@ -209,8 +226,10 @@ TEST_F(PickingOrdersTest, TheDatabaseRecordsWhenEachOrderWasInserted) {
   EXPECT_LE(iso, after);
 }
 
+constexpr const char* kSchemas[] = {"db/schema.sqlite.sql", "db/schema.tsql.sql", "db/schema.postgresql.sql"};
+
 TEST(Schemas, EveryOneFillsTheInsertionTimeByItself) {
-  for (const char* file : {"db/schema.sqlite.sql", "db/schema.tsql.sql"}) {
+  for (const char* file : kSchemas) {
     SCOPED_TRACE(file);
     std::ifstream in(std::string(KORA_SOURCE_DIR) + "/" + file);
     std::stringstream text;
@@ -223,8 +242,8 @@ TEST(Schemas, EveryOneFillsTheInsertionTimeByItself) {
   }
 }
 
-TEST(Schemas, BothDeclareOneSendNumberPerDocument) {
-  for (const char* file : {"db/schema.sqlite.sql", "db/schema.tsql.sql"}) {
+TEST(Schemas, EachDeclaresOneSendNumberPerDocument) {
+  for (const char* file : kSchemas) {
     SCOPED_TRACE(file);
     std::ifstream in(std::string(KORA_SOURCE_DIR) + "/" + file);
     std::stringstream text;
@@ -234,6 +253,8 @@ TEST(Schemas, BothDeclareOneSendNumberPerDocument) {
               std::string::npos);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, PickingOrdersTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

@@ -50,7 +50,7 @@ class WarehouseChecksTest : public DalTest {
   size_t queries(const std::string& procedure) const { return linesOf(procedure).size(); }
 };
 
-TEST_F(WarehouseChecksTest, SingleLookups) {
+TEST_P(WarehouseChecksTest, SingleLookups) {
   EXPECT_TRUE(dal->IsWarehouseWMS(1, "01"));
   EXPECT_TRUE(dal->IsWarehouseWMS(1, "01   ")) << "trailing blanks are trimmed";
   EXPECT_TRUE(dal->IsWarehouseWMS(1, " A1"));
@@ -64,7 +64,7 @@ TEST_F(WarehouseChecksTest, SingleLookups) {
   EXPECT_EQ(linesOf("IsWarehouseWMS")[0], (LogLine{"Trace", kDal, "IsWarehouseWMS", "IsWarehouseWMS start ..."}));
 }
 
-TEST_F(WarehouseChecksTest, StockFailureJudgesEachRowWithHeaderFallbacks) {
+TEST_P(WarehouseChecksTest, StockFailureJudgesEachRowWithHeaderFallbacks) {
   struct Case {
     const char* name;
     Variant headerWarehouse, headerCausal;
@@ -89,7 +89,7 @@ TEST_F(WarehouseChecksTest, StockFailureJudgesEachRowWithHeaderFallbacks) {
   }
 }
 
-TEST_F(WarehouseChecksTest, StockFailureLeavesTheCallersRecordsetsWhereTheyWere) {
+TEST_P(WarehouseChecksTest, StockFailureLeavesTheCallersRecordsetsWhereTheyWere) {
   auto rows = body({{1, "90", 201}, {1, "01", 101}, {1, "01", 201}});
   rows->setSort("DO30_CODDEP_MG58 DESC");
   rows->moveNext();
@@ -100,14 +100,14 @@ TEST_F(WarehouseChecksTest, StockFailureLeavesTheCallersRecordsetsWhereTheyWere)
   EXPECT_FALSE(head->eof());
 }
 
-TEST_F(WarehouseChecksTest, StockFailureOnAnEmptyBodyRunsNoQuery) {
+TEST_P(WarehouseChecksTest, StockFailureOnAnEmptyBodyRunsNoQuery) {
   log->lines.clear();
   EXPECT_FALSE(dal->DocumentConfigurationWMSFailure(body({}), header("01", 101)));
   EXPECT_EQ(log->lines, (std::vector<LogLine>{{"Trace", kDal, "DocumentConfigurationWMSFailure",
                                                "DocumentConfigurationWMSFailure start ..."}}));
 }
 
-TEST_F(WarehouseChecksTest, StockFailureLooksUpTheCausalOnlyForWmsRowsAndStopsAtTheFirstHit) {
+TEST_P(WarehouseChecksTest, StockFailureLooksUpTheCausalOnlyForWmsRowsAndStopsAtTheFirstHit) {
   log->lines.clear();
   EXPECT_TRUE(dal->DocumentConfigurationWMSFailure(body({{1, "90", 301}, {1, "01", 101}, {1, "01", 101}}),
                                                    header("01", 101)));
@@ -117,7 +117,7 @@ TEST_F(WarehouseChecksTest, StockFailureLooksUpTheCausalOnlyForWmsRowsAndStopsAt
             automation::err::kAdoBofOrEof);
 }
 
-TEST_F(WarehouseChecksTest, WarehouseCheckStopsAtTheFirstRowOutsideTheWms) {
+TEST_P(WarehouseChecksTest, WarehouseCheckStopsAtTheFirstRowOutsideTheWms) {
   struct Case {
     const char* name;
     Variant headerWarehouse;
@@ -153,7 +153,7 @@ TEST_F(WarehouseChecksTest, WarehouseCheckStopsAtTheFirstRowOutsideTheWms) {
 
 // The trimming is the class's own, not the database's: against a column
 // whose comparison counts trailing blanks, padded codes still match.
-TEST_F(WarehouseChecksTest, TrailingBlanksAreTrimmedByTheClassNotByTheCollation) {
+TEST_P(WarehouseChecksTest, TrailingBlanksAreTrimmedByTheClassNotByTheCollation) {
   exec("DROP TABLE WM01_DEPOSITIWMS");
   exec("CREATE TABLE WM01_DEPOSITIWMS (WM01_DITTA_CG18 INTEGER NOT NULL, WM01_CODDEP_MG58 TEXT NOT NULL)");
   exec("INSERT INTO WM01_DEPOSITIWMS VALUES (1, '01')");
@@ -163,6 +163,8 @@ TEST_F(WarehouseChecksTest, TrailingBlanksAreTrimmedByTheClassNotByTheCollation)
   EXPECT_TRUE(dal->DocumentConfigurationWMSFailure(body({{1, "01  ", 101}}), header("90", 201)));
   EXPECT_TRUE(dal->DocumentConfigurationWMSFailure(body({{1, "", 101}}), header("01  ", 201)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, WarehouseChecksTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

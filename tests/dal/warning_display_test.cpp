@@ -27,7 +27,7 @@ class ScriptedMessageBox : public external::MessageBox {
   int32_t answer_;
 };
 
-TEST_F(DalTest, WarningGoesThroughTheLoggingObjectWithTheFixedTitle) {
+TEST_P(DalTest, WarningGoesThroughTheLoggingObjectWithTheFixedTitle) {
   log->answer = external::vbNo;
   EXPECT_EQ(dal->VisualizzaWarning(log, "", "Annullare il processo WMS ?", 324), external::vbNo);
   EXPECT_EQ(dal->VisualizzaWarning(log, "InvioWMS", "Processo WMS inviato!"), external::vbNo);
@@ -44,7 +44,7 @@ TEST_F(DalTest, WarningGoesThroughTheLoggingObjectWithTheFixedTitle) {
   EXPECT_TRUE(log->lines.empty()) << "nothing is logged";
 }
 
-TEST_F(DalTest, WithoutALoggingObjectTheMessageBoxAnswers) {
+TEST_P(DalTest, WithoutALoggingObjectTheMessageBoxAnswers) {
   for (int32_t answer : {external::vbYes, external::vbNo}) {
     auto box = std::make_shared<ScriptedMessageBox>(answer);
     com::ScopedClass scoped{external::kMessageBoxProgId, [box] { return box; }};
@@ -56,7 +56,7 @@ TEST_F(DalTest, WithoutALoggingObjectTheMessageBoxAnswers) {
   }
 }
 
-TEST_F(DalTest, NonInteractiveMessageBoxAnswersTheDefaultButton) {
+TEST_P(DalTest, NonInteractiveMessageBoxAnswersTheDefaultButton) {
   external::registerMessageBox();
   // The test runner's stdin is not a terminal under ctest; the default
   // button of each style comes back.
@@ -65,10 +65,12 @@ TEST_F(DalTest, NonInteractiveMessageBoxAnswersTheDefaultButton) {
   EXPECT_EQ(dal->VisualizzaWarning(nullptr, "", "Il processo WMS non può essere annullato!", 48), external::vbOK);
 }
 
-TEST_F(DalTest, LoggingObjectWithoutShowWarningFails) {
+TEST_P(DalTest, LoggingObjectWithoutShowWarningFails) {
   auto notALog = std::make_shared<com::Dispatcher>();
   EXPECT_EQ(errorOf([&] { dal->VisualizzaWarning(notALog, "", "x", 0); }), automation::err::kMemberNotSupported);
 }
+
+INSTANTIATE_TEST_SUITE_P(WarningDisplay, DalTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

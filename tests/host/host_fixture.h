@@ -12,14 +12,16 @@
 
 namespace kora::test {
 
-/// The reference host's RegDoc on the demo database, set up as the batch
-/// sets it: connection, company 1, lots and serials.
-class HostTest : public ::testing::Test {
+/// The reference host's RegDoc on the demo database of each engine, set up
+/// as the batch sets it: connection, company 1, lots and serials.
+class HostTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    conn = db.connect();
+    KORA_SKIP_UNLESS_AVAILABLE(GetParam());
+    db = std::make_unique<TempDatabase>(true, GetParam());
+    conn = db->connect();
     settings().Connection(conn);
-    settings().ConnectionString(db.connectionString());
+    settings().ConnectionString(db->connectionString());
     settings().Company(1);
     settings().LotsAndSerials(true);
   }
@@ -31,7 +33,7 @@ class HostTest : public ::testing::Test {
   }
   void load(const std::string& numreg) { doc->LoadDocument("DO11_NUMREG_CO99 = " + numreg); }
 
-  TempDatabase db{true};
+  std::unique_ptr<TempDatabase> db;
   ado::ConnectionPtr conn;
   std::shared_ptr<host::RegDoc> doc = std::make_shared<host::RegDoc>();
 };

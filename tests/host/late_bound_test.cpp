@@ -13,7 +13,7 @@ namespace {
 using automation::Variant;
 namespace name = external::hostname;
 
-TEST_F(HostTest, EverySettingIsReachableByName) {
+TEST_P(HostTest, EverySettingIsReachableByName) {
   auto fresh = std::make_shared<host::RegDoc>();
   const com::ObjectPtr object = fresh;
   auto settingsObject = com::objectOf(com::get(object, "Settings"));
@@ -24,7 +24,7 @@ TEST_F(HostTest, EverySettingIsReachableByName) {
       {"SettingA", true}, {"SettingB", true}, {"SettingC", true}, {"SettingD", true}, {"SettingE", true},
       {"SettingF", true}, {"ProjectData", false}, {"LotsAndSerials", true}, {"Connection", Variant(conn)},
       {"ActiveInterface", Variant(std::make_shared<host::ActiveInterface>())},
-      {"ConnectionString", Variant(db.connectionString())}, {"Company", int32_t{1}}, {"DocumentCode", "DDT"},
+      {"ConnectionString", Variant(db->connectionString())}, {"Company", int32_t{1}}, {"DocumentCode", "DDT"},
   };
   for (const auto& [member, value] : values) {
     SCOPED_TRACE(member);
@@ -61,7 +61,7 @@ TEST_F(HostTest, EverySettingIsReachableByName) {
   EXPECT_EQ(errorOf([&] { com::put(object, "Settings", Variant(conn)); }), 13);
 }
 
-TEST_F(HostTest, DocumentMembersAndHostSettingsByName) {
+TEST_P(HostTest, DocumentMembersAndHostSettingsByName) {
   const com::ObjectPtr object = doc;
   auto regDocIn = com::objectOf(com::get(object, name::RegDocIn));
   EXPECT_EQ(com::get(regDocIn, name::GestWMSImport), Variant(false));
@@ -135,6 +135,8 @@ TEST(HostObjects, FormMenuAndLoggingObject) {
   ASSERT_EQ(form->log()->lines().size(), 1u);
   EXPECT_EQ(form->log()->lines()[0].message, "M");
 }
+
+INSTANTIATE_TEST_SUITE_P(LateBound, HostTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

@@ -18,7 +18,7 @@ std::vector<int32_t> column(const ado::RecordsetPtr& rs, const char* field) {
   return values;
 }
 
-TEST_F(HostTest, LoadsEachDemoDocumentWithItsRecordsets) {
+TEST_P(HostTest, LoadsEachDemoDocumentWithItsRecordsets) {
   struct Case {
     int32_t company;
     const char* numreg;
@@ -56,7 +56,7 @@ TEST_F(HostTest, LoadsEachDemoDocumentWithItsRecordsets) {
   }
 }
 
-TEST_F(HostTest, RecordsetsCarryTheDocumentsValues) {
+TEST_P(HostTest, RecordsetsCarryTheDocumentsValues) {
   load("1000001");
   ASSERT_FALSE(doc->HasError()) << doc->ErrorText();
   EXPECT_EQ(doc->DeliveryData()->value("DO18_DATACONS"), Variant(*automation::Date::parseIso("2026-12-15")));
@@ -71,7 +71,7 @@ TEST_F(HostTest, RecordsetsCarryTheDocumentsValues) {
   EXPECT_EQ(column(doc->RowDetails(), "DO46_CODFASE"), (std::vector<int32_t>{510, 530, 620}));
 }
 
-TEST_F(HostTest, LotsAndSerialsAreNothingUnlessAsked) {
+TEST_P(HostTest, LotsAndSerialsAreNothingUnlessAsked) {
   settings().LotsAndSerials(false);
   load("1000001");
   EXPECT_EQ(doc->RowLotsSerials(), nullptr);
@@ -79,7 +79,7 @@ TEST_F(HostTest, LotsAndSerialsAreNothingUnlessAsked) {
   EXPECT_EQ(doc->RowLotsSerials()->recordCount(), 4);
 }
 
-TEST_F(HostTest, RecordsetsAreClientCursorsWhateverTheConnectionsSetting) {
+TEST_P(HostTest, RecordsetsAreClientCursorsWhateverTheConnectionsSetting) {
   conn->setCursorLocation(ado::CursorLocation::Server);
   load("1000001");
   ASSERT_FALSE(doc->HasError()) << doc->ErrorText();
@@ -88,7 +88,7 @@ TEST_F(HostTest, RecordsetsAreClientCursorsWhateverTheConnectionsSetting) {
   EXPECT_EQ(conn->cursorLocation(), ado::CursorLocation::Server) << "the caller's setting is put back";
 }
 
-TEST_F(HostTest, UnknownOrForeignNumbersAndRefusedFiltersLoadNothing) {
+TEST_P(HostTest, UnknownOrForeignNumbersAndRefusedFiltersLoadNothing) {
   const int32_t headers = scalar("SELECT COUNT(*) FROM DO11_DOCTESTATA");
   const std::pair<std::string, std::string> cases[] = {
       {"DO11_NUMREG_CO99 = 999", "999"},
@@ -113,7 +113,7 @@ TEST_F(HostTest, UnknownOrForeignNumbersAndRefusedFiltersLoadNothing) {
   EXPECT_EQ(doc->ErrorText(), "");
 }
 
-TEST_F(HostTest, PrepareChecksTheDocumentCode) {
+TEST_P(HostTest, PrepareChecksTheDocumentCode) {
   doc->Release();  // before any Prepare: harmless
   EXPECT_FALSE(doc->HasError());
   for (const char* code : {"DDT", "DDTOD", "CLAVF"}) {
@@ -136,7 +136,7 @@ TEST_F(HostTest, PrepareChecksTheDocumentCode) {
   doc->Release();
 }
 
-TEST_F(HostTest, AMissingOrClosedConnectionIsReportedNotRaised) {
+TEST_P(HostTest, AMissingOrClosedConnectionIsReportedNotRaised) {
   auto bare = std::make_shared<host::RegDoc>();
   bare->settings()->Company(1);
   bare->LoadDocument("DO11_NUMREG_CO99 = 1000001");
@@ -144,7 +144,7 @@ TEST_F(HostTest, AMissingOrClosedConnectionIsReportedNotRaised) {
   EXPECT_NE(bare->ErrorText().find("no connection"), std::string::npos) << bare->ErrorText();
 
   settings().ConnectionString("");
-  auto closed = db.connect();
+  auto closed = db->connect();
   closed->close();
   settings().Connection(closed);
   load("1000001");
@@ -160,7 +160,7 @@ TEST_F(HostTest, AMissingOrClosedConnectionIsReportedNotRaised) {
 
   // Without a Connection the host opens its own from the connection string.
   settings().Connection(nullptr);
-  settings().ConnectionString(db.connectionString());
+  settings().ConnectionString(db->connectionString());
   load("1000001");
   EXPECT_FALSE(doc->HasError()) << doc->ErrorText();
 
@@ -168,6 +168,8 @@ TEST_F(HostTest, AMissingOrClosedConnectionIsReportedNotRaised) {
   load("1000001");
   EXPECT_NE(doc->ErrorText().find("no settings"), std::string::npos) << doc->ErrorText();
 }
+
+INSTANTIATE_TEST_SUITE_P(RegDoc, HostTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

@@ -16,7 +16,8 @@ class WmsStateTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    dal->Initialize(db.connectionString(), conn, std::make_shared<RecordingLog>());
+    if (IsSkipped() || HasFatalFailure()) return;
+    dal->Initialize(db->connectionString(), conn, std::make_shared<RecordingLog>());
   }
   int32_t order(const std::string& numreg, int32_t state) {
     const int16_t prog = dal->GetProgSend(1, numreg);
@@ -44,7 +45,7 @@ class WmsStateTest : public HostTest {
   std::shared_ptr<dal::CLSWM_PLUGINREGDOCDAL> dal = std::make_shared<dal::CLSWM_PLUGINREGDOCDAL>();
 };
 
-TEST_F(WmsStateTest, SentStateAndPickingOrderFollowTheOrdersAsTheyChange) {
+TEST_P(WmsStateTest, SentStateAndPickingOrderFollowTheOrdersAsTheyChange) {
   load("1000001");
   EXPECT_FALSE(doc->WmsSent());
   EXPECT_EQ(picking("1000001"), (Picking{0, "", 0})) << "no order";
@@ -76,7 +77,7 @@ TEST_F(WmsStateTest, SentStateAndPickingOrderFollowTheOrdersAsTheyChange) {
   EXPECT_TRUE(doc->WmsSent()) << "the loaded document stays company 1's";
 }
 
-TEST_F(WmsStateTest, ZeroPaddedNumbersAreTheSameDocumentAndShareSendNumbers) {
+TEST_P(WmsStateTest, ZeroPaddedNumbersAreTheSameDocumentAndShareSendNumbers) {
   load("0001000001");
   ASSERT_FALSE(doc->HasError()) << doc->ErrorText();
   EXPECT_EQ(doc->loadedNumber(), 1000001);
@@ -94,7 +95,7 @@ TEST_F(WmsStateTest, ZeroPaddedNumbersAreTheSameDocumentAndShareSendNumbers) {
   (void)first;
 }
 
-TEST_F(WmsStateTest, NumbersThatAreNotWholeAreRefusedAndStoreNothing) {
+TEST_P(WmsStateTest, NumbersThatAreNotWholeAreRefusedAndStoreNothing) {
   for (const char* bad : {"12.5", "12A", "'; DELETE FROM WM10_ORDPREL; --", "99999999999999999999"}) {
     SCOPED_TRACE(bad);
     EXPECT_NE(errorOf([&] { dal->CreazioneOrdineDiPrelievo(1, bad, "P", 1); }), 0);
@@ -114,7 +115,7 @@ TEST_F(WmsStateTest, NumbersThatAreNotWholeAreRefusedAndStoreNothing) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM DO11_DOCTESTATA WHERE DO11_NUMREG_CO99 = 42"), 1);
 }
 
-TEST_F(WmsStateTest, SendModeIsTheDocumentTypesOneModeForTheCompany) {
+TEST_P(WmsStateTest, SendModeIsTheDocumentTypesOneModeForTheCompany) {
   struct Case {
     const char* numreg;
     int32_t mode;
@@ -139,6 +140,8 @@ TEST_F(WmsStateTest, SendModeIsTheDocumentTypesOneModeForTheCompany) {
   doc->Release();
   EXPECT_EQ(doc->WmsSendMode(), 0) << "nothing prepared or loaded";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, WmsStateTest, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

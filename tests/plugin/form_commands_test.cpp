@@ -63,7 +63,7 @@ class FormCommandTest : public test::PluginWithWms {
   int32_t orderId = 0;
 };
 
-TEST_F(FormCommandTest, OpeningTheFormOfASentDocumentDisablesSendOnly) {
+TEST_P(FormCommandTest, OpeningTheFormOfASentDocumentDisablesSendOnly) {
   open("1000001");
   regDoc->wmsSent = false;
   openForm();
@@ -74,7 +74,7 @@ TEST_F(FormCommandTest, OpeningTheFormOfASentDocumentDisablesSendOnly) {
   EXPECT_TRUE(form.log->warnings.empty());
 }
 
-TEST_F(FormCommandTest, KeysAreComparedExactlyAndOthersDoNothing) {
+TEST_P(FormCommandTest, KeysAreComparedExactlyAndOthersDoNothing) {
   sentDocument();
   const int64_t before = wmsRequests();
   for (const char* key : {"invioWMS", "INVIOWMS", "annullaWMS", "AnnullaWms", " InvioWMS", "InvioWMS ", "", "Stampa"}) {
@@ -90,7 +90,7 @@ TEST_F(FormCommandTest, KeysAreComparedExactlyAndOthersDoNothing) {
 
 // --- AnnullaWMS ---
 
-TEST_F(FormCommandTest, VoidAnsweredYesMarksTheOrderVoidedAndSwitchesTheMenu) {
+TEST_P(FormCommandTest, VoidAnsweredYesMarksTheOrderVoidedAndSwitchesTheMenu) {
   sentDocument();
   click("AnnullaWMS");
   ASSERT_EQ(form.log->warnings.size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(FormCommandTest, VoidAnsweredYesMarksTheOrderVoidedAndSwitchesTheMenu) {
   EXPECT_EQ(plugin->lastVoidOutcome(), VoidOutcome::Voided);
 }
 
-TEST_F(FormCommandTest, VoidAnsweredNoChangesNothing) {
+TEST_P(FormCommandTest, VoidAnsweredNoChangesNothing) {
   sentDocument();
   form.log->answer = external::vbNo;
   click("AnnullaWMS");
@@ -117,7 +117,7 @@ TEST_F(FormCommandTest, VoidAnsweredNoChangesNothing) {
   EXPECT_EQ(plugin->lastVoidOutcome(), VoidOutcome::Declined);
 }
 
-TEST_F(FormCommandTest, ProcessTheWmsWillNotVoidIsRefusedWithoutAQuestion) {
+TEST_P(FormCommandTest, ProcessTheWmsWillNotVoidIsRefusedWithoutAQuestion) {
   sentDocument();
   pick(kKey);
   click("AnnullaWMS");
@@ -128,7 +128,7 @@ TEST_F(FormCommandTest, ProcessTheWmsWillNotVoidIsRefusedWithoutAQuestion) {
   EXPECT_EQ(plugin->lastVoidOutcome(), VoidOutcome::NotVoidable);
 }
 
-TEST_F(FormCommandTest, DocumentWithoutPickingOrderIsCheckedWithAnEmptyKey) {
+TEST_P(FormCommandTest, DocumentWithoutPickingOrderIsCheckedWithAnEmptyKey) {
   open("1000001");
   click("AnnullaWMS");
   EXPECT_EQ(shown(), (std::vector<std::string>{std::string(kCannotVoid) + " [48]"}));
@@ -137,7 +137,7 @@ TEST_F(FormCommandTest, DocumentWithoutPickingOrderIsCheckedWithAnEmptyKey) {
   EXPECT_TRUE(form.menuCalls.empty());
 }
 
-TEST_F(FormCommandTest, VoidThatDidNotTakeEffectChangesAndShowsNothing) {
+TEST_P(FormCommandTest, VoidThatDidNotTakeEffectChangesAndShowsNothing) {
   sentDocument();
   sim.fault("ProcessVoid", "http500");
   click("AnnullaWMS");
@@ -152,7 +152,7 @@ TEST_F(FormCommandTest, VoidThatDidNotTakeEffectChangesAndShowsNothing) {
 // The check after the void cannot reach the WMS: whether the process still
 // lives there is unknown, so the order is not marked voided and sending is
 // not offered again (a resend would open a second live process).
-TEST_F(FormCommandTest, WmsUnreachableAtTheSecondCheckLeavesTheOrderAndTheMenu) {
+TEST_P(FormCommandTest, WmsUnreachableAtTheSecondCheckLeavesTheOrderAndTheMenu) {
   sentDocument();
   auto formLog = std::make_shared<AnsweringLog>();
   formLog->onShow = [this] { sim.fault("ProcessVoidable", "drop"); };
@@ -170,7 +170,7 @@ TEST_F(FormCommandTest, WmsUnreachableAtTheSecondCheckLeavesTheOrderAndTheMenu) 
   EXPECT_EQ(errors[0].procedure, "CheckAnnullamentoProcesso");
 }
 
-TEST_F(FormCommandTest, WmsUnreachableAtTheFirstCheckIsRefusedAndRemembered) {
+TEST_P(FormCommandTest, WmsUnreachableAtTheFirstCheckIsRefusedAndRemembered) {
   sentDocument();
   sim.stop();
   click("AnnullaWMS");
@@ -182,7 +182,7 @@ TEST_F(FormCommandTest, WmsUnreachableAtTheFirstCheckIsRefusedAndRemembered) {
 
 // --- InvioWMS ---
 
-TEST_F(FormCommandTest, SendNowTransmitsShowsTheNoticeAndSwitchesTheMenu) {
+TEST_P(FormCommandTest, SendNowTransmitsShowsTheNoticeAndSwitchesTheMenu) {
   open("1000001");
   click("InvioWMS");
   EXPECT_EQ(pickingOrders(), (std::vector<PickingOrderRow>{{"1000001", kKey, 2, 1}}));
@@ -194,7 +194,7 @@ TEST_F(FormCommandTest, SendNowTransmitsShowsTheNoticeAndSwitchesTheMenu) {
   EXPECT_EQ(form.menuCalls, (std::vector<MenuCall>{{"InvioWMS", false}, {"AnnullaWMS", true}}));
 }
 
-TEST_F(FormCommandTest, SendNowIgnoresTheSendModeOfTheDocumentType) {
+TEST_P(FormCommandTest, SendNowIgnoresTheSendModeOfTheDocumentType) {
   // 1000002's type is sent on demand; its second row moved into a WMS
   // warehouse so that the document can go.
   connection->execute("UPDATE DO30_DOCCORPO SET DO30_CODDEP_MG58 = '02' WHERE DO30_NUMREG_CO99 = '1000002'", 129);
@@ -208,7 +208,7 @@ TEST_F(FormCommandTest, SendNowIgnoresTheSendModeOfTheDocumentType) {
   EXPECT_EQ(shown(), (std::vector<std::string>{std::string(kSentNotice) + " [48]"}));
 }
 
-TEST_F(FormCommandTest, BlockResendStopsTheCommandForASentDocument) {
+TEST_P(FormCommandTest, BlockResendStopsTheCommandForASentDocument) {
   regDoc = std::make_shared<test::LoadedRegDoc>(connection, 1, "1000001");
   regDoc->blockResend = 1;
   initialize();
@@ -223,7 +223,7 @@ TEST_F(FormCommandTest, BlockResendStopsTheCommandForASentDocument) {
   EXPECT_TRUE(regDoc->settings().requestedNumbers.empty());
 }
 
-TEST_F(FormCommandTest, SentDocumentWithoutBlockIsSentAgainWithTheNextNumber) {
+TEST_P(FormCommandTest, SentDocumentWithoutBlockIsSentAgainWithTheNextNumber) {
   open("1000001");
   click("InvioWMS");
   click("InvioWMS");
@@ -233,7 +233,7 @@ TEST_F(FormCommandTest, SentDocumentWithoutBlockIsSentAgainWithTheNextNumber) {
 
 // A document sent earlier still counts as sent after a resend that failed:
 // the notice would report that failure as a success.
-TEST_F(FormCommandTest, FailedResendOfASentDocumentShowsNoNotice) {
+TEST_P(FormCommandTest, FailedResendOfASentDocumentShowsNoNotice) {
   sentDocument();
   sim.fault("InsertProcessIni", "http500");
   click("InvioWMS");
@@ -244,7 +244,7 @@ TEST_F(FormCommandTest, FailedResendOfASentDocumentShowsNoNotice) {
       << "the menu follows the host: the earlier transmission can still be voided";
 }
 
-TEST_F(FormCommandTest, FailedFirstSendKeepsSendEnabledAndVoidDisabled) {
+TEST_P(FormCommandTest, FailedFirstSendKeepsSendEnabledAndVoidDisabled) {
   open("1000001");
   sim.fault("InsertProcessIni", "http500");
   click("InvioWMS");
@@ -253,14 +253,14 @@ TEST_F(FormCommandTest, FailedFirstSendKeepsSendEnabledAndVoidDisabled) {
   EXPECT_EQ(form.menuCalls, (std::vector<MenuCall>{{"AnnullaWMS", false}}));
 }
 
-TEST_F(FormCommandTest, VoidBlockedByTheHostKeepsVoidDisabledAfterASend) {
+TEST_P(FormCommandTest, VoidBlockedByTheHostKeepsVoidDisabledAfterASend) {
   open("1000001");
   regDoc->voidBlocked = true;
   click("InvioWMS");
   EXPECT_EQ(form.menuCalls, (std::vector<MenuCall>{{"InvioWMS", false}, {"AnnullaWMS", false}}));
 }
 
-TEST_F(FormCommandTest, SendVoidAndSendAgain) {
+TEST_P(FormCommandTest, SendVoidAndSendAgain) {
   open("1000001");
   click("InvioWMS");
   click("AnnullaWMS");
@@ -278,7 +278,7 @@ TEST_F(FormCommandTest, SendVoidAndSendAgain) {
 
 // --- bad input ---
 
-TEST_F(FormCommandTest, FormWithoutMenuOrLoggingObjectFailsWith438) {
+TEST_P(FormCommandTest, FormWithoutMenuOrLoggingObjectFailsWith438) {
   sentDocument();
   DocumentForm noMenu(false, true), noLog(true, false);
   com::ObjectPtr withoutMenu = noMenu.object(), withoutLog = noLog.object();
@@ -295,7 +295,7 @@ TEST_F(FormCommandTest, FormWithoutMenuOrLoggingObjectFailsWith438) {
   EXPECT_TRUE(noLog.menuCalls.empty());
 }
 
-TEST_F(FormCommandTest, HeaderWithoutRegistrationNumberFailsBeforeTheWms) {
+TEST_P(FormCommandTest, HeaderWithoutRegistrationNumberFailsBeforeTheWms) {
   open("1000001");
   auto header = std::make_shared<ado::Recordset>();
   header->appendField("DO11_NUMREG_CO99");
@@ -307,7 +307,7 @@ TEST_F(FormCommandTest, HeaderWithoutRegistrationNumberFailsBeforeTheWms) {
   EXPECT_TRUE(form.log->warnings.empty());
 }
 
-TEST_F(FormCommandTest, CommandsBeforeInitializeFailWith91AndTouchNothing) {
+TEST_P(FormCommandTest, CommandsBeforeInitializeFailWith91AndTouchNothing) {
   open("1000001");
   plugin = std::make_shared<CLSWM_PLUGINREGDOC>();
   EXPECT_EQ(errorOf([&] { openForm(); }), automation::err::kObjectNotSet);
@@ -320,6 +320,8 @@ TEST_F(FormCommandTest, CommandsBeforeInitializeFailWith91AndTouchNothing) {
   EXPECT_TRUE(pickingOrders().empty());
   EXPECT_TRUE(form.menuCalls.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, FormCommandTest, test::allEngines(), test::engineName);
 
 }  // namespace
 }  // namespace kora::plugin

@@ -58,7 +58,7 @@ std::vector<com::Member> describedMembers() {
 
 class HostSurfaceTest : public test::PluginOnDocument {};
 
-TEST_F(HostSurfaceTest, MembersWithoutBehaviourTouchNothingAtAnyTime) {
+TEST_P(HostSurfaceTest, MembersWithoutBehaviourTouchNothingAtAnyTime) {
   auto tripwire = std::make_shared<Tripwire>();
   const auto described = describedMembers();
   const auto members = hostMembers();
@@ -98,7 +98,7 @@ TEST_F(HostSurfaceTest, MembersWithoutBehaviourTouchNothingAtAnyTime) {
   EXPECT_EQ(tripwire.use_count(), 1) << "no argument is kept";
 }
 
-TEST_F(HostSurfaceTest, TypedMembersHandBackWhatTheHostPassed) {
+TEST_P(HostSurfaceTest, TypedMembersHandBackWhatTheHostPassed) {
   plugin = std::make_shared<CLSWM_PLUGINREGDOC>();
   for (bool cancel : {true, false}) {
     bool value = cancel;
@@ -118,7 +118,7 @@ TEST_F(HostSurfaceTest, TypedMembersHandBackWhatTheHostPassed) {
   EXPECT_FALSE(cancel);
 }
 
-TEST_F(HostSurfaceTest, ComponentInternalMembersAreNotReachableByName) {
+TEST_P(HostSurfaceTest, ComponentInternalMembersAreNotReachableByName) {
   open("1000001");
   std::vector<Variant> none;
   for (const char* name : {"RegDocObject", "InitializePlugIn", "SendDocumentToWMS", "InvioDocumentoWMS",
@@ -131,7 +131,7 @@ TEST_F(HostSurfaceTest, ComponentInternalMembersAreNotReachableByName) {
   EXPECT_EQ(plugin->RegDocObject(), regDoc) << "the host's RegDoc was left alone";
 }
 
-TEST_F(HostSurfaceTest, ConstantAnswersByName) {
+TEST_P(HostSurfaceTest, ConstantAnswersByName) {
   plugin = std::make_shared<CLSWM_PLUGINREGDOC>();
   std::vector<Variant> none;
   EXPECT_EQ(plugin->get("ICLSMG_REGDOCVERT_IndPlugInStd"), Variant(int16_t{0}));
@@ -146,12 +146,12 @@ TEST_F(HostSurfaceTest, ConstantAnswersByName) {
   EXPECT_EQ(plugin->get("Gcls_Log"), Variant(com::ObjectPtr(log)));
 }
 
-TEST_F(HostSurfaceTest, ByNameTheHostDrivesThePlugInAndGetsItsVariablesBack) {
+TEST_P(HostSurfaceTest, ByNameTheHostDrivesThePlugInAndGetsItsVariablesBack) {
   regDoc = std::make_shared<test::LoadedRegDoc>(connection, 1, "1000001");
   regDoc->wmsSent = true;
   plugin = std::make_shared<CLSWM_PLUGINREGDOC>();
-  std::vector<Variant> init{Variant(db.connectionString()),
-                            Variant(com::ObjectPtr(db.connect())),
+  std::vector<Variant> init{Variant(db->connectionString()),
+                            Variant(com::ObjectPtr(db->connect())),
                             Variant(com::ObjectPtr(regDoc)),
                             Variant(com::makeBag({})),
                             Variant(com::makeBag({{"CompanyCode", Variant("1")}})),
@@ -187,7 +187,7 @@ TEST_F(HostSurfaceTest, ByNameTheHostDrivesThePlugInAndGetsItsVariablesBack) {
   EXPECT_EQ(plugin->RegDocObject(), nullptr);
 }
 
-TEST_F(HostSurfaceTest, FailuresByNameLeaveTheHostsVariables) {
+TEST_P(HostSurfaceTest, FailuresByNameLeaveTheHostsVariables) {
   plugin = std::make_shared<CLSWM_PLUGINREGDOC>();
   std::vector<Variant> validate{Variant(false), Variant("s"), Variant("m"), Variant(int16_t{1})};
   const std::vector<Variant> passed = validate;
@@ -199,6 +199,8 @@ TEST_F(HostSurfaceTest, FailuresByNameLeaveTheHostsVariables) {
   std::vector<Variant> three{Variant(false), Variant("s"), Variant("m")};
   EXPECT_EQ(errorOf([&] { plugin->call("ICLSMG_REGDOCVERT3_ValidateUptIns", three); }), 450);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, HostSurfaceTest, test::allEngines(), test::engineName);
 
 }  // namespace
 }  // namespace kora::plugin

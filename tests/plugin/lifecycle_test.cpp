@@ -37,25 +37,27 @@ class FakeRegDoc : public external::RegDoc {
   int16_t BlockResend() override { return blockResend; }
 };
 
-class LifecycleTest : public ::testing::Test {
+class LifecycleTest : public ::testing::TestWithParam<test::Engine> {
  protected:
   void SetUp() override {
-    auto conn = db.connect();
+    KORA_SKIP_UNLESS_AVAILABLE(GetParam());
+    db = std::make_unique<test::TempDatabase>(false, GetParam());
+    auto conn = db->connect();
     conn->execute("INSERT INTO WM00_CONFIG VALUES (1, 1, 'http://127.0.0.1:9', 'kora', 'C1', 'PROD', 'XLE01')", 129);
     conn->execute("INSERT INTO WM00_CONFIG VALUES (2, 0, 'http://127.0.0.1:9', 'kora', 'C2', 'PROD', 'XLE01')", 129);
   }
 
   bool initialize(CLSWM_PLUGINREGDOC& plugin, Variant companyCode) {
-    connection = db.connect();
+    connection = db->connect();
     company = com::makeBag({{"CompanyCode", std::move(companyCode)}});
     com::ObjectPtr regDocObject = regDoc;
-    return plugin.ICLSMG_REGDOCVERT_Initialize(Variant(db.connectionString()), connection, regDocObject, active,
+    return plugin.ICLSMG_REGDOCVERT_Initialize(Variant(db->connectionString()), connection, regDocObject, active,
                                                company, 0);
   }
 
   std::vector<std::string> messages() const { return log->messages(); }
 
-  test::TempDatabase db;
+  std::unique_ptr<test::TempDatabase> db;
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
   com::ScopedClass decryptClass{dal::kDecryptProgId, [] {
@@ -71,7 +73,7 @@ class LifecycleTest : public ::testing::Test {
   com::ObjectPtr company;
 };
 
-TEST_F(LifecycleTest, ConstructionCreatesTheLogAndTheDataAccessObject) {
+TEST_P(LifecycleTest, ConstructionCreatesTheLogAndTheDataAccessObject) {
   CLSWM_PLUGINREGDOC plugin;
   EXPECT_EQ(plugin.Gcls_Log(), log);
   EXPECT_NE(PluginInspector{plugin}.dal(), nullptr);
@@ -83,7 +85,7 @@ TEST_F(LifecycleTest, ConstructionCreatesTheLogAndTheDataAccessObject) {
   EXPECT_EQ(plugin.ICLSMG_REGDOCVERT_IndPlugInStd(), 0);
 }
 
-TEST_F(LifecycleTest, ActiveCompanyKeepsTheHostContextAndSettings) {
+TEST_P(LifecycleTest, ActiveCompanyKeepsTheHostContextAndSettings) {
   CLSWM_PLUGINREGDOC plugin;
   regDoc->sendMode = 1;
   regDoc->blockResend = -1;
@@ -104,7 +106,7 @@ TEST_F(LifecycleTest, ActiveCompanyKeepsTheHostContextAndSettings) {
   for (const auto& line : log->lines) EXPECT_EQ(line.message.find("secret"), std::string::npos);
 }
 
-TEST_F(LifecycleTest, ImportFromTheWmsIsDeclinedWithItsOneLine) {
+TEST_P(LifecycleTest, ImportFromTheWmsIsDeclinedWithItsOneLine) {
   CLSWM_PLUGINREGDOC plugin;
   log->lines.clear();
   regDoc->gestWmsImport = true;
@@ -115,13 +117,13 @@ TEST_F(LifecycleTest, ImportFromTheWmsIsDeclinedWithItsOneLine) {
   EXPECT_EQ(PluginInspector{plugin}.companyCode(), 0);
 }
 
-TEST_F(LifecycleTest, NullImportFlagCountsAsFalse) {
+TEST_P(LifecycleTest, NullImportFlagCountsAsFalse) {
   CLSWM_PLUGINREGDOC plugin;
   regDoc->gestWmsImport = Variant::null();
   EXPECT_TRUE(initialize(plugin, Variant(int32_t{1})));
 }
 
-TEST_F(LifecycleTest, InactiveCompanyIsDeclinedButTheDataAccessObjectIsInitialised) {
+TEST_P(LifecycleTest, InactiveCompanyIsDeclinedButTheDataAccessObjectIsInitialised) {
   CLSWM_PLUGINREGDOC plugin;
   EXPECT_FALSE(initialize(plugin, Variant(int32_t{2})));
   PluginInspector in{plugin};
@@ -133,7 +135,7 @@ TEST_F(LifecycleTest, InactiveCompanyIsDeclinedButTheDataAccessObjectIsInitialis
   EXPECT_FALSE(initialize(plugin, Variant(int32_t{3}))) << "no configuration row at all";
 }
 
-TEST_F(LifecycleTest, UnknownSendModeKeepsThePreviousOne) {
+TEST_P(LifecycleTest, UnknownSendModeKeepsThePreviousOne) {
   CLSWM_PLUGINREGDOC plugin;
   regDoc->sendMode = 2;
   ASSERT_TRUE(initialize(plugin, Variant(int32_t{1})));
@@ -145,20 +147,20 @@ TEST_F(LifecycleTest, UnknownSendModeKeepsThePreviousOne) {
   EXPECT_EQ(PluginInspector{plugin}.sendMode(), dal::koOnDemand);
 }
 
-TEST_F(LifecycleTest, HostFailuresReachTheCaller) {
+TEST_P(LifecycleTest, HostFailuresReachTheCaller) {
   CLSWM_PLUGINREGDOC plugin;
   EXPECT_EQ(errorOf([&] { initialize(plugin, Variant("twelve")); }), automation::err::kTypeMismatch);
   regDoc->withRegDocIn = false;
   EXPECT_EQ(errorOf([&] { initialize(plugin, Variant(int32_t{1})); }), automation::err::kMemberNotSupported);
   regDoc->withRegDocIn = true;
   com::ObjectPtr noCompany = com::makeBag({});
-  connection = db.connect();
+  connection = db->connect();
   com::ObjectPtr rd = regDoc;
   EXPECT_EQ(errorOf([&] { plugin.ICLSMG_REGDOCVERT_Initialize(Variant(""), connection, rd, active, noCompany, 0); }),
             automation::err::kMemberNotSupported);
 }
 
-TEST_F(LifecycleTest, TerminateReleasesEverything) {
+TEST_P(LifecycleTest, TerminateReleasesEverything) {
   std::weak_ptr<FakeRegDoc> weakRegDoc = regDoc;
   {
     CLSWM_PLUGINREGDOC plugin;
@@ -178,17 +180,19 @@ TEST_F(LifecycleTest, TerminateReleasesEverything) {
   EXPECT_NO_THROW(declined.ICLSMG_REGDOCVERT_Terminate()) << "terminate works on a plug-in never initialised";
 }
 
-TEST_F(LifecycleTest, BatchMembersDriveTheSameObject) {
+TEST_P(LifecycleTest, BatchMembersDriveTheSameObject) {
   CLSWM_PLUGINREGDOC plugin;
   plugin.RegDocObject(regDoc);
   EXPECT_EQ(plugin.RegDocObject(), regDoc);
-  connection = db.connect();
+  connection = db->connect();
   company = com::makeBag({{"CompanyCode", Variant(int32_t{1})}});
   com::ObjectPtr rd = regDoc;
-  EXPECT_TRUE(plugin.InitializePlugIn(Variant(db.connectionString()), connection, rd, active, company, 1));
+  EXPECT_TRUE(plugin.InitializePlugIn(Variant(db->connectionString()), connection, rd, active, company, 1));
   EXPECT_EQ(errorOf([&] { plugin.SendDocumentToWMS(); }), automation::err::kMemberNotSupported)
       << "the send reads the RegDoc's header, which this one lacks";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, LifecycleTest, test::allEngines(), test::engineName);
 
 }  // namespace
 }  // namespace kora::plugin

@@ -31,8 +31,16 @@ struct PickingOrderRow {
   friend bool operator==(const PickingOrderRow&, const PickingOrderRow&) = default;
 };
 
-class PluginOnDocument : public ::testing::Test {
+/// Runs against each engine (INSTANTIATE_TEST_SUITE_P over allEngines()).
+class PluginOnDocument : public ::testing::TestWithParam<Engine> {
  protected:
+  PluginOnDocument() {
+    if (!engineAvailable(GetParam())) return;  // SetUp skips (or fails) the test
+    db = std::make_unique<TempDatabase>(true, GetParam());
+    connection = db->connect();
+  }
+  void SetUp() override { KORA_SKIP_UNLESS_AVAILABLE(GetParam()); }
+
   /// The RegDoc of a document of company 1 and a plug-in initialised on it.
   void open(const std::string& numreg) {
     regDoc = std::make_shared<LoadedRegDoc>(connection, 1, numreg);
@@ -42,10 +50,10 @@ class PluginOnDocument : public ::testing::Test {
   /// A new plug-in initialised on `hostRegDoc`, the test's RegDoc when none is given.
   void initialize(com::ObjectPtr hostRegDoc = nullptr) {
     plugin = std::make_shared<plugin::CLSWM_PLUGINREGDOC>();
-    com::ObjectPtr hostConnection = db.connect(), rd = hostRegDoc ? hostRegDoc : regDoc, active = com::makeBag({}),
+    com::ObjectPtr hostConnection = db->connect(), rd = hostRegDoc ? hostRegDoc : regDoc, active = com::makeBag({}),
                    company = com::makeBag({{"CompanyCode", Variant(int32_t{1})}});
     ASSERT_TRUE(
-        plugin->ICLSMG_REGDOCVERT_Initialize(Variant(db.connectionString()), hostConnection, rd, active, company, 0));
+        plugin->ICLSMG_REGDOCVERT_Initialize(Variant(db->connectionString()), hostConnection, rd, active, company, 0));
     log->lines.clear();
   }
 
@@ -69,8 +77,8 @@ class PluginOnDocument : public ::testing::Test {
     return rows;
   }
 
-  TempDatabase db{true};
-  ado::ConnectionPtr connection = db.connect();
+  std::unique_ptr<TempDatabase> db;
+  ado::ConnectionPtr connection;
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
   com::ScopedClass decryptClass{dal::kDecryptProgId, [] {
@@ -88,6 +96,8 @@ class PluginOnDocument : public ::testing::Test {
 class PluginWithWms : public PluginOnDocument {
  protected:
   void SetUp() override {
+    PluginOnDocument::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     connection->execute(
         "UPDATE WM00_CONFIG SET WM00_WABASEURL = ?, WM00_WAUTENTE = ?, WM00_WAPASSWORD = 'x' "
         "WHERE WM00_DITTA_CG18 = 1",

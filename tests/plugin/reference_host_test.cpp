@@ -17,6 +17,7 @@ class ReferenceHostTest : public test::PluginWithWms {
  protected:
   void SetUp() override {
     PluginWithWms::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     auto& settings = *doc->settings();
     settings.Connection(connection);
     settings.Company(1);
@@ -50,7 +51,7 @@ class ReferenceHostTest : public test::PluginWithWms {
   std::shared_ptr<host::DocumentForm> form = std::make_shared<host::DocumentForm>();
 };
 
-TEST_F(ReferenceHostTest, SendVoidAndSendAgainFromTheForm) {
+TEST_P(ReferenceHostTest, SendVoidAndSendAgainFromTheForm) {
   openForm();
   EXPECT_EQ(menu(), std::make_pair(std::optional<bool>(), std::optional<bool>())) << "a document not sent";
   EXPECT_TRUE(validate(2));
@@ -77,7 +78,7 @@ TEST_F(ReferenceHostTest, SendVoidAndSendAgainFromTheForm) {
   EXPECT_EQ(menu(), std::make_pair(std::optional(false), std::optional(true)));
 }
 
-TEST_F(ReferenceHostTest, BlockedResendAndBlockedVoidAsTheHostSetsThem) {
+TEST_P(ReferenceHostTest, BlockedResendAndBlockedVoidAsTheHostSetsThem) {
   doc->BlockResend(true);
   doc->VoidBlocked(true);
   initialize(doc);
@@ -88,6 +89,8 @@ TEST_F(ReferenceHostTest, BlockedResendAndBlockedVoidAsTheHostSetsThem) {
   EXPECT_EQ(pickingOrders(), sent) << "a sent document is not sent again";
   EXPECT_EQ(form->log()->warnings().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReferenceHostTest, test::allEngines(), test::engineName);
 
 }  // namespace
 }  // namespace kora::plugin

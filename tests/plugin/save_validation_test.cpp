@@ -46,7 +46,7 @@ class SaveValidationTest : public test::PluginOnDocument {
   }
 };
 
-TEST_F(SaveValidationTest, OperationTypesDecideWhichRulesApply) {
+TEST_P(SaveValidationTest, OperationTypesDecideWhichRulesApply) {
   struct Case {
     const char* numreg;
     int32_t pickingOrderState;  // 0: the document has no picking order
@@ -88,7 +88,7 @@ TEST_F(SaveValidationTest, OperationTypesDecideWhichRulesApply) {
   }
 }
 
-TEST_F(SaveValidationTest, HostPassingFalseGetsTrueAndRefusalsAreNotLogged) {
+TEST_P(SaveValidationTest, HostPassingFalseGetsTrueAndRefusalsAreNotLogged) {
   open("1000002");
   EXPECT_EQ(validate(1, false), accepted(1));
   open("1000001");
@@ -98,7 +98,7 @@ TEST_F(SaveValidationTest, HostPassingFalseGetsTrueAndRefusalsAreNotLogged) {
   EXPECT_EQ(ownLines, 1) << "only the start line, neither the acceptance nor the refusal";
 }
 
-TEST_F(SaveValidationTest, RegistrationNumberIsMatchedAsANumber) {
+TEST_P(SaveValidationTest, RegistrationNumberIsMatchedAsANumber) {
   insertPickingOrder("1000002", "1000002|1|1", 2);
   open("1000002");
   auto header = std::make_shared<ado::Recordset>();
@@ -111,7 +111,7 @@ TEST_F(SaveValidationTest, RegistrationNumberIsMatchedAsANumber) {
   EXPECT_EQ(validate(2), accepted(2)) << "a header without a number matches no picking order";
 }
 
-TEST_F(SaveValidationTest, HostRecordsetsKeepTheirPositions) {
+TEST_P(SaveValidationTest, HostRecordsetsKeepTheirPositions) {
   open("1000001");
   auto body = regDoc->Body();
   body->moveNext();
@@ -123,7 +123,7 @@ TEST_F(SaveValidationTest, HostRecordsetsKeepTheirPositions) {
 
 // A failure reaches the host with the flag as the host passed it: a write
 // that was never checked is not reported as accepted.
-TEST_F(SaveValidationTest, FailuresReachTheHostWithItsArgumentsUntouched) {
+TEST_P(SaveValidationTest, FailuresReachTheHostWithItsArgumentsUntouched) {
   // Causal 301 has no rule for current stock: the check cannot answer.
   connection->execute("UPDATE DO30_DOCCORPO SET DO30_CAUSMAG_MG51 = 301 WHERE DO30_NUMREG_CO99 = '1000002'", 129);
   open("1000002");
@@ -135,7 +135,7 @@ TEST_F(SaveValidationTest, FailuresReachTheHostWithItsArgumentsUntouched) {
   }
 }
 
-TEST_F(SaveValidationTest, BeforeInitializeAndAfterTerminateItFailsAndChangesNothing) {
+TEST_P(SaveValidationTest, BeforeInitializeAndAfterTerminateItFailsAndChangesNothing) {
   insertPickingOrder("1000001", "1000001|1|1", 2);
   open("1000001");
   plugin = std::make_shared<CLSWM_PLUGINREGDOC>();
@@ -150,6 +150,8 @@ TEST_F(SaveValidationTest, BeforeInitializeAndAfterTerminateItFailsAndChangesNot
   EXPECT_EQ(a, (Answer{true, "s", "m", 1}));
   EXPECT_EQ(pickingOrders(), (std::vector<test::PickingOrderRow>{{"1000001", "1000001|1|1", 2, 1}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SaveValidationTest, test::allEngines(), test::engineName);
 
 }  // namespace
 }  // namespace kora::plugin

@@ -39,8 +39,13 @@ int sender(const TempDatabase& db) {
   return failed;
 }
 
-TEST(SendConcurrency, EverySendOfOneDocumentGetsItsOwnNumber) {
-  TempDatabase db(true);
+class SendConcurrency : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override { KORA_SKIP_UNLESS_AVAILABLE(GetParam()); }
+};
+
+TEST_P(SendConcurrency, EverySendOfOneDocumentGetsItsOwnNumber) {
+  TempDatabase db(true, GetParam());
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     const pid_t pid = fork();
@@ -56,15 +61,18 @@ TEST(SendConcurrency, EverySendOfOneDocumentGetsItsOwnNumber) {
   }
   auto conn = db.connect();
   auto rs = conn->execute("SELECT COUNT(*), COUNT(DISTINCT WM10_PROGINVIO), COUNT(DISTINCT WM10_MASTERKEY), "
-                          "SUM(WM10_INDSTATO = 2), MAX(WM10_PROGINVIO) FROM WM10_ORDPREL",
+                          "COUNT(CASE WHEN WM10_INDSTATO = 2 THEN WM10_ID END), MAX(WM10_PROGINVIO) FROM WM10_ORDPREL",
                           ado::adCmdText);
-  const Variant total(int32_t{kProcesses * kSendsEach});
-  EXPECT_EQ(rs->value(size_t{0}), total);
-  EXPECT_EQ(rs->value(size_t{1}), total) << "duplicate send numbers";
-  EXPECT_EQ(rs->value(size_t{2}), total) << "duplicate master keys";
-  EXPECT_EQ(rs->value(size_t{3}), total);
-  EXPECT_EQ(rs->value(size_t{4}), total) << "numbers run from 1 without gaps";
+  // Counts are whole numbers of the engine's own width: compared as numbers.
+  const int32_t total = kProcesses * kSendsEach;
+  EXPECT_EQ(automation::CLng(rs->value(size_t{0})), total);
+  EXPECT_EQ(automation::CLng(rs->value(size_t{1})), total) << "duplicate send numbers";
+  EXPECT_EQ(automation::CLng(rs->value(size_t{2})), total) << "duplicate master keys";
+  EXPECT_EQ(automation::CLng(rs->value(size_t{3})), total);
+  EXPECT_EQ(automation::CLng(rs->value(size_t{4})), total) << "numbers run from 1 without gaps";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SendConcurrency, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

@@ -20,15 +20,18 @@ using nlohmann::json;
 using kora::testing::kSimPassword;
 using kora::testing::kSimUser;
 
-class SendEndToEnd : public ::testing::Test {
+class SendEndToEnd : public ::testing::TestWithParam<Engine> {
  protected:
-  SendEndToEnd() : conn(db.connect()) {
+  void SetUp() override {
+    KORA_SKIP_UNLESS_AVAILABLE(GetParam());
+    db = std::make_unique<TempDatabase>(true, GetParam());
+    conn = db->connect();
     // Each injected delay ends its call within a few seconds.
     ::setenv("KORA_WMSWS_READ_TIMEOUT_MS", "1000", 1);
     sql("UPDATE WM00_CONFIG SET WM00_WABASEURL = '" + sim.baseUrl() + "', WM00_WAUTENTE = '" + kSimUser +
         "', WM00_WAPASSWORD = 'CIPHERED' WHERE WM00_DITTA_CG18 = 1");
   }
-  ~SendEndToEnd() override {
+  void TearDown() override {
     ::unsetenv("KORA_WMSWS_READ_TIMEOUT_MS");
     wmsws::ConnectionPool::shared().clear();
   }
@@ -47,7 +50,7 @@ class SendEndToEnd : public ::testing::Test {
     active->setCompanyCode(1);
     auto p = std::make_unique<plugin::CLSWM_PLUGINREGDOC>();
     com::ObjectPtr c = conn, rd = regDoc, ai = active, company = external::currentCompanyOf(active);
-    EXPECT_TRUE(p->ICLSMG_REGDOCVERT_Initialize(Variant(db.connectionString()), c, rd, ai, company, 0));
+    EXPECT_TRUE(p->ICLSMG_REGDOCVERT_Initialize(Variant(db->connectionString()), c, rd, ai, company, 0));
     return p;
   }
 
@@ -81,7 +84,7 @@ class SendEndToEnd : public ::testing::Test {
   }
 
   kora::testing::RunningSim sim;
-  TempDatabase db{true};
+  std::unique_ptr<TempDatabase> db;
   ado::ConnectionPtr conn;
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
@@ -94,7 +97,7 @@ class SendEndToEnd : public ::testing::Test {
   std::shared_ptr<host::RegDoc> regDoc;
 };
 
-TEST_F(SendEndToEnd, EachKindOfDocumentReachesTheWms) {
+TEST_P(SendEndToEnd, EachKindOfDocumentReachesTheWms) {
   struct Case {
     const char* numreg;
     const char* process;
@@ -129,7 +132,7 @@ TEST_F(SendEndToEnd, EachKindOfDocumentReachesTheWms) {
   EXPECT_NE(linked.dump().find("A-01-03"), std::string::npos) << linked.dump();
 }
 
-TEST_F(SendEndToEnd, SecondSendIsNumberedTwoAndAZeroPaddedNumberIsTheSameDocument) {
+TEST_P(SendEndToEnd, SecondSendIsNumberedTwoAndAZeroPaddedNumberIsTheSameDocument) {
   auto plugin = pluginFor("1000004");
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   auto again = pluginFor("0001000004");
@@ -139,7 +142,7 @@ TEST_F(SendEndToEnd, SecondSendIsNumberedTwoAndAZeroPaddedNumberIsTheSameDocumen
   EXPECT_EQ(process("1000004|1|2")["State"], "confirmed");
 }
 
-TEST_F(SendEndToEnd, InjectedFaultsFailTheirStepWithOneErrorLine) {
+TEST_P(SendEndToEnd, InjectedFaultsFailTheirStepWithOneErrorLine) {
   struct Step {
     const char* operation;
     const char* prefix;
@@ -174,7 +177,7 @@ TEST_F(SendEndToEnd, InjectedFaultsFailTheirStepWithOneErrorLine) {
   }
 }
 
-TEST_F(SendEndToEnd, FaultsAfterTheConfirmLeaveTheDocumentSent) {
+TEST_P(SendEndToEnd, FaultsAfterTheConfirmLeaveTheDocumentSent) {
   for (const char* operation : {"RegisterSerialNumber", "CloseSession"}) {
     SCOPED_TRACE(operation);
     sim.adminSend("DELETE", "/admin/faults");
@@ -185,7 +188,7 @@ TEST_F(SendEndToEnd, FaultsAfterTheConfirmLeaveTheDocumentSent) {
   }
 }
 
-TEST_F(SendEndToEnd, VoidOfAConfirmedProcessAndARefusedOne) {
+TEST_P(SendEndToEnd, VoidOfAConfirmedProcessAndARefusedOne) {
   auto plugin = pluginFor("1000004");
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   plugin::PluginInspector in{*plugin};
@@ -208,6 +211,8 @@ TEST_F(SendEndToEnd, VoidOfAConfirmedProcessAndARefusedOne) {
   wmsws::ConnectionPool::shared().clear();
   EXPECT_EQ(in.checkVoidability("1000004|1|2"), V::CouldNotAsk);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SendEndToEnd, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

@@ -99,11 +99,17 @@ inline std::vector<PickingOrder> pickingOrders(ado::Connection& conn, const std:
   return out;
 }
 
+/// The demo database on the engine the test runs against.
 class SendFixture : public ::testing::Test {
  protected:
   static constexpr const char* kPluginClass = "WMS_KORA_PLUGINREGDOC.CLSWM_PLUGINREGDOC";
 
-  SendFixture() : conn(db.connect()) {}
+  virtual Engine engine() const = 0;
+  void SetUp() override {
+    KORA_SKIP_UNLESS_AVAILABLE(engine());
+    db = std::make_unique<TempDatabase>(true, engine());
+    conn = db->connect();
+  }
 
   /// Loads a document of company 1 and initialises a new plug-in on it.
   void open(const std::string& numreg) {
@@ -114,12 +120,24 @@ class SendFixture : public ::testing::Test {
     plugin = std::make_unique<plugin::CLSWM_PLUGINREGDOC>();
     com::ObjectPtr connection = conn, rd = regDoc, active = com::makeBag({});
     com::ObjectPtr company = com::makeBag({{"CompanyCode", Variant(int32_t{1})}});
-    ASSERT_TRUE(plugin->ICLSMG_REGDOCVERT_Initialize(Variant(db.connectionString()), connection, rd, active, company, 0));
+    ASSERT_TRUE(plugin->ICLSMG_REGDOCVERT_Initialize(Variant(db->connectionString()), connection, rd, active, company, 0));
     log->lines.clear();
   }
   plugin::PluginInspector inspect() { return plugin::PluginInspector{*plugin}; }
 
   void sql(const std::string& text) { conn->execute(text, ado::adCmdText | ado::adExecuteNoRecords); }
+
+  /// Lets `column` of `table` hold any text, as a SQLite column does; on a
+  /// server with typed columns it becomes VARCHAR.
+  void allowAnyText(const std::string& table, const std::string& column) {
+    if (engine() != Engine::Postgres) return;
+    // The view over the headers holds the column's type: it is made again.
+    sql("DROP VIEW VDO11_VERSCONTOLAV");
+    sql("ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE VARCHAR USING CAST(" + column + " AS VARCHAR)");
+    sql("CREATE VIEW VDO11_VERSCONTOLAV AS SELECT DO11_DITTA_CG18, DO11_NUMREG_CO99, DO11_TIPODOC, DO11_STIPODOC, "
+        "DO47_PROGRIGA AS DO30_PROGRIGA, DO47_MAXSEQFASEODL AS MAXSEQFASEODL FROM DO47_VERSCONTOLAV INNER JOIN "
+        "DO11_DOCTESTATA ON DO11_DITTA_CG18 = DO47_DITTA_CG18 AND DO11_NUMREG_CO99 = DO47_NUMREG_CO99");
+  }
 
   std::vector<PickingOrder> orders(const std::string& numreg) { return pickingOrders(*conn, numreg); }
 
@@ -131,7 +149,7 @@ class SendFixture : public ::testing::Test {
     return out;
   }
 
-  TempDatabase db{true};
+  std::unique_ptr<TempDatabase> db;
   ado::ConnectionPtr conn;
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};

@@ -45,7 +45,7 @@ std::vector<Rec> briefs(const WmsRecorder& recorder) {
   return out;
 }
 
-class SendRecording : public SendFixture {
+class SendRecordingBase : public SendFixture {
  protected:
   RecordingWmsClass wms;
   WmsRecorder& recorder() { return *wms.recorder; }
@@ -69,10 +69,19 @@ class SendRecording : public SendFixture {
 
 // --- one whole document ------------------------------------------------------
 
-class SendRecordingRegional : public SendRecording, public ::testing::WithParamInterface<const char*> {};
+class SendRecording : public SendRecordingBase, public ::testing::WithParamInterface<Engine> {
+ protected:
+  Engine engine() const override { return GetParam(); }
+};
+
+class SendRecordingRegional : public SendRecordingBase,
+                              public ::testing::WithParamInterface<std::tuple<Engine, const char*>> {
+ protected:
+  Engine engine() const override { return std::get<0>(GetParam()); }
+};
 
 TEST_P(SendRecordingRegional, DocumentWithLotsSerialsProjectAndDelivery) {
-  const automation::ScopedRegional regional(std::string(GetParam()) == "it" ? automation::Regional::italian()
+  const automation::ScopedRegional regional(std::string(std::get<1>(GetParam())) == "it" ? automation::Regional::italian()
                                                                              : automation::Regional::c());
   open("1000001");
   plugin->ICLSMG_REGDOCVERT_EndUpdateDocTestata();
@@ -146,9 +155,14 @@ TEST_P(SendRecordingRegional, DocumentWithLotsSerialsProjectAndDelivery) {
             }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Regional, SendRecordingRegional, ::testing::Values("c", "it"));
+INSTANTIATE_TEST_SUITE_P(Regional, SendRecordingRegional,
+                         ::testing::Combine(allEngines(), ::testing::Values("c", "it")),
+                         [](const auto& info) {
+                           return engineName({std::get<0>(info.param), info.index}) + "_" +
+                                  std::get<1>(info.param);
+                         });
 
-TEST_F(SendRecording, SecondSendTakesTheNextNumberAndHostRecordsetsStayPut) {
+TEST_P(SendRecording, SecondSendTakesTheNextNumberAndHostRecordsetsStayPut) {
   open("1000001");
   // The host's own recordsets: filtered, sorted, positioned.
   regDoc->body->setFilter("DO30_PROGRIGA > 1");
@@ -172,7 +186,7 @@ TEST_F(SendRecording, SecondSendTakesTheNextNumberAndHostRecordsetsStayPut) {
 
 // --- the stop rules ------------------------------------------------------------
 
-TEST_F(SendRecording, StopRulesOfTheHeaderSave) {
+TEST_P(SendRecording, StopRulesOfTheHeaderSave) {
   struct Case {
     const char* name;
     int32_t sendMode;
@@ -201,7 +215,7 @@ TEST_F(SendRecording, StopRulesOfTheHeaderSave) {
   }
 }
 
-TEST_F(SendRecording, NothingIsRecordedWithoutConfigurationWarehouseOrRows) {
+TEST_P(SendRecording, NothingIsRecordedWithoutConfigurationWarehouseOrRows) {
   // Sent on demand, but one row stands in warehouse 90, outside the WMS.
   regDoc->sendMode = 1;
   open("1000002");
@@ -225,7 +239,7 @@ TEST_F(SendRecording, NothingIsRecordedWithoutConfigurationWarehouseOrRows) {
   EXPECT_TRUE(recorder().calls.empty());
 }
 
-TEST_F(SendRecording, SendAnswersForItsOwnCallOnly) {
+TEST_P(SendRecording, SendAnswersForItsOwnCallOnly) {
   open("1000001");
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   sql("UPDATE DO30_DOCCORPO SET DO30_INDTIPORIGA = 1 WHERE DO30_NUMREG_CO99 = 1000001");
@@ -235,7 +249,7 @@ TEST_F(SendRecording, SendAnswersForItsOwnCallOnly) {
 
 // --- the document kind -----------------------------------------------------------
 
-TEST_F(SendRecording, DocumentKindFromTypeSubtypeAndCustomerSupplier) {
+TEST_P(SendRecording, DocumentKindFromTypeSubtypeAndCustomerSupplier) {
   struct Case {
     const char* numreg;
     const char* change;  // an UPDATE of the header, or ""
@@ -254,7 +268,7 @@ TEST_F(SendRecording, DocumentKindFromTypeSubtypeAndCustomerSupplier) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.numreg) + " " + c.change);
-    TempDatabase fresh(true);
+    TempDatabase fresh(true, engine());
     conn = fresh.connect();
     if (*c.change) sql(std::string("UPDATE DO11_DOCTESTATA SET ") + c.change + " WHERE DO11_NUMREG_CO99 = " + c.numreg);
     regDoc->load(*conn, 1, c.numreg);
@@ -264,7 +278,7 @@ TEST_F(SendRecording, DocumentKindFromTypeSubtypeAndCustomerSupplier) {
   }
 }
 
-TEST_F(SendRecording, KindIsWorkedOutAnewForEveryDocument) {
+TEST_P(SendRecording, KindIsWorkedOutAnewForEveryDocument) {
   open("1000004");
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   ASSERT_EQ(inspect().documentKind(), 2);
@@ -276,20 +290,23 @@ TEST_F(SendRecording, KindIsWorkedOutAnewForEveryDocument) {
   EXPECT_EQ(inspect().documentKind(), 0);
 }
 
-TEST_F(SendRecording, HeaderValuesThatCannotBeTakenReachTheCaller) {
+TEST_P(SendRecording, HeaderValuesThatCannotBeTakenReachTheCaller) {
   struct Case {
     const char* change;
     int32_t error;
+    const char* textColumn;  // an integer column the change puts text in
   };
   const Case cases[] = {
-      {"DO11_DOCUM_MG36 = NULL", automation::err::kInvalidUseOfNull},
-      {"DO11_TIPODOC = 'abc'", automation::err::kTypeMismatch},
-      {"DO11_TIPODOC = 14, DO11_STIPODOC = 2, DO11_CLIFOR_CG44 = 'x'", automation::err::kTypeMismatch},
+      {"DO11_DOCUM_MG36 = NULL", automation::err::kInvalidUseOfNull, nullptr},
+      {"DO11_TIPODOC = 'abc'", automation::err::kTypeMismatch, "DO11_TIPODOC"},
+      {"DO11_TIPODOC = 14, DO11_STIPODOC = 2, DO11_CLIFOR_CG44 = 'x'", automation::err::kTypeMismatch,
+       "DO11_CLIFOR_CG44"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
-    TempDatabase fresh(true);
+    TempDatabase fresh(true, engine());
     conn = fresh.connect();
+    if (c.textColumn) allowAnyText("DO11_DOCTESTATA", c.textColumn);
     sql(std::string("UPDATE DO11_DOCTESTATA SET ") + c.change + " WHERE DO11_NUMREG_CO99 = 1000001");
     regDoc->load(*conn, 1, "1000001");
     initialize();
@@ -298,27 +315,32 @@ TEST_F(SendRecording, HeaderValuesThatCannotBeTakenReachTheCaller) {
   }
 }
 
-TEST_F(SendRecording, BadDocumentDataFailsTheTransmissionWithItsErrorLine) {
+TEST_P(SendRecording, BadDocumentDataFailsTheTransmissionWithItsErrorLine) {
   struct Case {
     const char* name;
     const char* change;       // an UPDATE of the body
     const char* dropColumn;   // a column the host's recordset lacks ("" for none)
     const char* table;        // of that column
     const char* line;
+    const char* textColumn;   // a numeric column the change puts text in
   };
   const Case cases[] = {
-      {"quantity that is not a number", "DO30_QTA1 = 'abc'", "", "", "TrasmissioneProcesso: VB Error 13: Type mismatch"},
+      {"quantity that is not a number", "DO30_QTA1 = 'abc'", "", "", "TrasmissioneProcesso: VB Error 13: Type mismatch",
+       "DO30_QTA1"},
       {"header without its notes", "", "DO11_NOTEDOCUM", "DO11_DOCTESTATA",
        "TrasmissioneProcesso: VB Error 3265: Item cannot be found in the collection corresponding to the requested "
-       "name or ordinal."},
+       "name or ordinal.",
+       nullptr},
       {"body without its second unit", "", "DO30_UM2", "DO30_DOCCORPO",
        "AddRowMasterBody: VB Error 3265: Item cannot be found in the collection corresponding to the requested name "
-       "or ordinal."},
+       "or ordinal.",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDatabase fresh(true);
+    TempDatabase fresh(true, engine());
     conn = fresh.connect();
+    if (c.textColumn) allowAnyText("DO30_DOCCORPO", c.textColumn);
     if (*c.change) sql(std::string("UPDATE DO30_DOCCORPO SET ") + c.change + " WHERE DO30_NUMREG_CO99 = 1000004");
     regDoc->load(*conn, 1, "1000004");
     if (*c.dropColumn) {
@@ -327,7 +349,7 @@ TEST_F(SendRecording, BadDocumentDataFailsTheTransmissionWithItsErrorLine) {
                                    std::string(c.table).substr(0, 4) + "_NUMREG_CO99 = 1000004", ado::adCmdText);
       std::string columns;
       for (size_t i = 0; i < all->fieldCount(); ++i)
-        if (all->fieldInfo(i).name != c.dropColumn) columns += (columns.empty() ? "" : ", ") + all->fieldInfo(i).name;
+        if (!com::sameName(all->fieldInfo(i).name, c.dropColumn)) columns += (columns.empty() ? "" : ", ") + all->fieldInfo(i).name;
       auto partial = conn->execute("SELECT " + columns + " FROM " + c.table + " WHERE " +
                                        std::string(c.table).substr(0, 4) + "_NUMREG_CO99 = 1000004", ado::adCmdText);
       (std::string(c.table) == "DO11_DOCTESTATA" ? regDoc->header : regDoc->body) = partial;
@@ -339,7 +361,7 @@ TEST_F(SendRecording, BadDocumentDataFailsTheTransmissionWithItsErrorLine) {
   }
 }
 
-TEST_F(SendRecording, RecordsetsTheHostMayLeaveOut) {
+TEST_P(SendRecording, RecordsetsTheHostMayLeaveOut) {
   open("1000001");
   regDoc->delivery = nullptr;
   regDoc->projects = nullptr;
@@ -360,7 +382,7 @@ TEST_F(SendRecording, RecordsetsTheHostMayLeaveOut) {
 
 // --- lots ---------------------------------------------------------------------------
 
-TEST_F(SendRecording, LotQuantitiesAgainstTheRow) {
+TEST_P(SendRecording, LotQuantitiesAgainstTheRow) {
   struct Case {
     const char* name;
     const char* qta1;
@@ -397,7 +419,7 @@ TEST_F(SendRecording, LotQuantitiesAgainstTheRow) {
   }
 }
 
-TEST_F(SendRecording, NullQuantityThatMustBeSentFailsTheTransmission) {
+TEST_P(SendRecording, NullQuantityThatMustBeSentFailsTheTransmission) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> lots;
@@ -417,7 +439,7 @@ TEST_F(SendRecording, NullQuantityThatMustBeSentFailsTheTransmission) {
   }
 }
 
-TEST_F(SendRecording, WithoutLotsSettingOrRecordsetRowsGoWhole) {
+TEST_P(SendRecording, WithoutLotsSettingOrRecordsetRowsGoWhole) {
   open("1000001");
   regDoc->lots = nullptr;  // the setting is on, but the host has no lots
   ASSERT_TRUE(plugin->SendDocumentToWMS());
@@ -431,7 +453,7 @@ TEST_F(SendRecording, WithoutLotsSettingOrRecordsetRowsGoWhole) {
 
 // --- serial numbers ---------------------------------------------------------------
 
-TEST_F(SendRecording, SerialRegistryFailures) {
+TEST_P(SendRecording, SerialRegistryFailures) {
   // The registry's client cannot start: the lot goes without its number.
   open("1000001");
   recorder().failOn("Initialize", 2, 20, "refused credentials");
@@ -456,7 +478,7 @@ TEST_F(SendRecording, SerialRegistryFailures) {
 
 // --- failures at each step ------------------------------------------------------------
 
-TEST_F(SendRecording, EachFailingStepGivesItsOneErrorLineAndState99) {
+TEST_P(SendRecording, EachFailingStepGivesItsOneErrorLineAndState99) {
   struct Case {
     const char* operation;
     int occurrence;
@@ -476,7 +498,7 @@ TEST_F(SendRecording, EachFailingStepGivesItsOneErrorLineAndState99) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
-    TempDatabase fresh(true);
+    TempDatabase fresh(true, engine());
     conn = fresh.connect();
     RecordingWmsClass local;
     local.recorder->failOn(c.operation, c.occurrence);
@@ -491,7 +513,7 @@ TEST_F(SendRecording, EachFailingStepGivesItsOneErrorLineAndState99) {
   }
 }
 
-TEST_F(SendRecording, ClientThatCannotBeCreatedIsARunTimeError) {
+TEST_P(SendRecording, ClientThatCannotBeCreatedIsARunTimeError) {
   open("1000001");
   com::ScopedClass none(external::kWmsClientProgId, [] { return com::ObjectPtr(); });
   EXPECT_FALSE(plugin->SendDocumentToWMS());
@@ -502,7 +524,7 @@ TEST_F(SendRecording, ClientThatCannotBeCreatedIsARunTimeError) {
 
 // --- kinds with their own fields ------------------------------------------------------------
 
-TEST_F(SendRecording, InternalTransferCarriesLinkedWarehouseAndLocation) {
+TEST_P(SendRecording, InternalTransferCarriesLinkedWarehouseAndLocation) {
   open("1000003");
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   const auto rows = recorder().rows();
@@ -514,7 +536,7 @@ TEST_F(SendRecording, InternalTransferCarriesLinkedWarehouseAndLocation) {
   EXPECT_EQ(rows[0]->PhaseCode, -1);
 }
 
-TEST_F(SendRecording, SubcontractingReturnCarriesPhaseCodes) {
+TEST_P(SendRecording, SubcontractingReturnCarriesPhaseCodes) {
   open("1000005");
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   const auto rows = recorder().rows();
@@ -524,7 +546,7 @@ TEST_F(SendRecording, SubcontractingReturnCarriesPhaseCodes) {
   EXPECT_FALSE(rows[0]->LinkedWarehouseCode);
 }
 
-TEST_F(SendRecording, PhaseCodeEdgeCases) {
+TEST_P(SendRecording, PhaseCodeEdgeCases) {
   open("1000005");
   auto in = inspect();
   ado::RecordsetPtr none;
@@ -548,7 +570,7 @@ TEST_F(SendRecording, PhaseCodeEdgeCases) {
 
 // --- voiding ------------------------------------------------------------------------------
 
-TEST_F(SendRecording, VoidCheckAndVoid) {
+TEST_P(SendRecording, VoidCheckAndVoid) {
   open("1000001");
   auto in = inspect();
   using V = plugin::CLSWM_PLUGINREGDOC::Voidability;
@@ -596,6 +618,8 @@ TEST_F(SendRecording, VoidCheckAndVoid) {
                                                        "not voidable)"});
   EXPECT_EQ(recorder().calls.back(), "#" + std::to_string(recorder().clients) + " ProcessVoid 1000001|1|1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SendRecording, allEngines(), engineName);
 
 }  // namespace
 }  // namespace kora::test

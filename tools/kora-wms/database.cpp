@@ -5,31 +5,44 @@
 #include <fstream>
 
 #include "ado/connection_string.h"
+#include "ado/errors.h"
+#include "ado/odbc/target.h"
 #include "exit_codes.h"
 
 namespace kora::cli {
 
 namespace {
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // The password of a server database: the file's first line, or the
 // variable. Read even though the embedded database takes none, so that a
 // file that cannot be read is reported rather than ignored.
-void checkPasswordSource(const GlobalOptions& options) {
-  if (options.dbPasswordFile.empty()) return;
+std::string passwordOf(const GlobalOptions& options) {
+  if (options.dbPasswordFile.empty()) {
+    const char* env = std::getenv("KORA_DB_PASSWORD");
+    return env ? env : "";
+  }
   std::ifstream in(options.dbPasswordFile);
   if (!in) throw failure("cannot read the database password file '" + options.dbPasswordFile + "': check the path and its permissions");
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The value in ODBC braces, which hold any character ("}}" for "}").
+std::string braced(const std::string& value) {
+  std::string out = "{";
+  for (char c : value) {
+    out.push_back(c);
+    if (c == '}') out.push_back('}');
+  }
+  return out + "}";
 }
 
 }  // namespace
 
 DatabaseTarget resolveDatabase(const GlobalOptions& options) {
-  checkPasswordSource(options);
+  const std::string password = passwordOf(options);
   DatabaseTarget target;
   if (options.db.find('=') == std::string::npos) {
     target.path = options.db;
@@ -44,10 +57,23 @@ DatabaseTarget resolveDatabase(const GlobalOptions& options) {
     if (parsed->value("Password") || parsed->value("Pwd"))
       throw usage("the connection string given with --db holds a password: remove it and give the password in "
                   "KORA_DB_PASSWORD or --db-password-file");
-    auto provider = parsed->value("Provider");
-    if (provider && !provider->empty() && !sameNoCase(*provider, "SQLite"))
-      throw failure("the database provider '" + *provider + "' is not available in this build: use the embedded "
-                    "SQLite database (--db FILE or \"Provider=SQLite;Data Source=FILE\")");
+    std::optional<ado::odbc::Target> server;
+    try {
+      server = ado::odbc::targetOf(*parsed);
+    } catch (const automation::Error& e) {
+      if (e.number() != ado::errors::kProviderNotFound)
+        throw usage("the connection string given with --db cannot be used: " + e.description());
+      throw failure("the database provider '" + parsed->value("Provider").value_or("") +
+                    "' is not available: use the embedded SQLite database (--db FILE or \"Provider=SQLite;Data "
+                    "Source=FILE\"), a SQL Server provider (SQLOLEDB, SQLNCLI11, MSOLEDBSQL) or an ODBC "
+                    "Driver=/DSN= string (see docs/databases.md)");
+    }
+    if (server) {
+      target.server = true;
+      target.connectionString = options.db;
+      target.password = password;
+      return target;
+    }
     auto source = parsed->value("Data Source");
     if (!source || source->empty())
       throw usage("the connection string given with --db names no Data Source: add \"Data Source=FILE\"");
@@ -60,11 +86,28 @@ DatabaseTarget resolveDatabase(const GlobalOptions& options) {
   return target;
 }
 
-ado::ConnectionPtr openDatabase(const DatabaseTarget& target) {
+bool namesServer(const std::string& db) {
+  if (db.find('=') == std::string::npos) return false;
   try {
-    return ado::openConnection(target.connectionString);
+    return ado::odbc::targetOf(ado::detail::ConnectionString(db)).has_value();
+  } catch (const automation::Error&) {
+    return false;  // resolveDatabase says what is wrong with it
+  }
+}
+
+ado::ConnectionPtr openDatabase(const DatabaseTarget& target) {
+  std::string text = target.connectionString;
+  if (target.server && !target.password.empty()) {
+    // Added here, never on the command line: a provider string names it
+    // Password, an ODBC string PWD.
+    ado::detail::ConnectionString parsed(text);
+    text += std::string(parsed.value("Provider") ? ";Password=" : ";PWD=") + braced(target.password);
+  }
+  try {
+    return ado::openConnection(text);
   } catch (const automation::Error& e) {
-    throw failure("cannot open the database '" + target.path + "': " + e.description());
+    const std::string what = target.server ? "the server database" : "the database '" + target.path + "'";
+    throw failure("cannot open " + what + ": " + e.description());
   }
 }
 

@@ -9,15 +9,23 @@ namespace kora::cli {
 
 /// The database a command works on, as the operator named it.
 struct DatabaseTarget {
-  std::string connectionString;  ///< what the connection is opened with
-  std::string path;              ///< the SQLite file
+  std::string connectionString;  ///< what the connection is opened with, without the password
+  std::string path;              ///< the SQLite file; empty for a server
+  std::string password;          ///< a server's password, added when the connection opens
+  bool server = false;           ///< a database server (SQL Server, PostgreSQL) through ODBC
 };
 
-/// Reads --db: a bare path, or a connection string when the value holds '='.
+/// Reads --db: a bare path, or a connection string when the value holds '='
+/// (a SQLite file, a SQL Server provider or an ODBC Driver/DSN; the
+/// password of a server from --db-password-file or KORA_DB_PASSWORD).
 /// Refuses (exit 2, one line that never repeats the string) a connection
 /// string with a password, a provider this build does not have, one without
 /// a Data Source, and a database file that does not exist.
 DatabaseTarget resolveDatabase(const GlobalOptions& options);
+
+/// Whether --db names a database server (a SQL Server provider or an ODBC
+/// Driver/DSN string) rather than a SQLite file.
+bool namesServer(const std::string& db);
 
 /// Opens a connection to the target, reporting failures in one line.
 ado::ConnectionPtr openDatabase(const DatabaseTarget& target);

@@ -4,13 +4,15 @@ namespace kora::cli {
 
 void addGlobalOptions(CLI::App& app, GlobalOptions& options) {
   app.add_option("--db", options.db,
-                 "The ERP database: a SQLite file (default erp.sqlite in the current folder), or an ADO-style "
-                 "connection string such as \"Provider=SQLite;Data Source=erp.sqlite\". A connection string may "
+                 "The ERP database: a SQLite file (default erp.sqlite in the current folder), or a connection "
+                 "string: \"Provider=SQLite;Data Source=erp.sqlite\", a SQL Server one as the ERP has it "
+                 "(\"Provider=SQLNCLI11;Data Source=host;Initial Catalog=ERP;User ID=kora\") or an ODBC one "
+                 "(\"Driver=PostgreSQL Unicode;Server=host;Database=erp;UID=kora\"). A connection string may "
                  "not hold a password: give it in KORA_DB_PASSWORD or --db-password-file")
       ->capture_default_str();
   app.add_option("--db-password-file", options.dbPasswordFile,
-                 "File holding the database password (first line); KORA_DB_PASSWORD otherwise. The embedded "
-                 "SQLite database takes none");
+                 "File holding the database server's password (first line); KORA_DB_PASSWORD otherwise. The "
+                 "embedded SQLite database takes none");
   app.add_option("--log", options.logFile,
                  "Append the logging service's lines (time, level, class, procedure, message) to FILE")
       ->envname("KORA_SRVLOG_FILE");

@@ -1,8 +1,12 @@
-// `init-db`: creates the embedded ERP database.
+// `init-db`: creates the ERP database: an embedded SQLite file, or the
+// tables on a database server.
 #include <iostream>
 
+#include "automation/error.h"
 #include "command.h"
+#include "database.h"
 #include "database/erp_database.h"
+#include "database/server_database.h"
 
 namespace kora::cli {
 
@@ -24,10 +28,27 @@ void printSummary(const std::string& path) {
   for (const auto& t : summary.tables) std::cout << "  " << t.table << ": " << t.rows << " rows\n";
 }
 
+// Creates the tables (and the demo data) in an existing, empty server database.
+ExitCode initServer(GlobalOptions options, const std::string& db, bool demo) {
+  options.db = db;
+  auto conn = openDatabase(resolveDatabase(options));
+  const bool postgres = conn->engine() == ado::Engine::Postgres;
+  try {
+    database::createServerSchema(*conn, demo);
+  } catch (const automation::Error& e) {
+    throw failure("the server refused the ERP tables: " + e.description());
+  }
+  std::cout << "Created the ERP tables" << (demo ? " and the demo data" : "") << " on the "
+            << (postgres ? "PostgreSQL" : "SQL Server") << " server.\n";
+  return ExitCode::Ok;
+}
+
 ExitCode initDb(const GlobalOptions& globals, const InitDbOptions& o) {
   std::string path = o.db.empty() ? globals.db : o.db;
+  if (namesServer(path)) return initServer(globals, path, o.demo);
   if (path.find('=') != std::string::npos)
-    throw usage("init-db creates a SQLite file: give its path with --db FILE, not a connection string");
+    throw usage("init-db creates a SQLite file (give its path with --db FILE) or the tables on a server (a SQL "
+                "Server provider or an ODBC Driver=/DSN= string), not a SQLite connection string");
   if (!o.force && std::filesystem::exists(path))
     throw failure("'" + path + "' already exists: pass --force to replace it, or name another file with --db");
   database::createDatabase(path, {.demo = o.demo, .overwrite = o.force});
@@ -39,10 +60,15 @@ ExitCode initDb(const GlobalOptions& globals, const InitDbOptions& o) {
 
 void addInitDbCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) {
   auto o = std::make_shared<InitDbOptions>();
-  auto* cmd = app.add_subcommand("init-db", "Create the embedded ERP database (SQLite) with every table the plug-in uses");
-  cmd->add_option("--db", o->db, "Path of the database file to create (default: the global --db, erp.sqlite)");
+  auto* cmd = app.add_subcommand("init-db",
+                                 "Create the ERP database with every table the plug-in uses: an embedded SQLite file, "
+                                 "or the tables in an empty database on a PostgreSQL or SQL Server server");
+  cmd->add_option("--db", o->db,
+                  "Path of the database file to create, or a server connection string without its password "
+                  "(KORA_DB_PASSWORD or --db-password-file; see docs/databases.md). Default: the global --db, "
+                  "erp.sqlite");
   cmd->add_flag("--demo", o->demo, "Load the demo data set (companies, warehouses, causals, documents)");
-  cmd->add_flag("--force", o->force, "Replace the file if it already exists");
+  cmd->add_flag("--force", o->force, "Replace the file if it already exists (a server database is never replaced)");
   cmd->footer(std::string(kExitCodesHelp));
   cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return initDb(globals, *o); }; });
 }

@@ -47,6 +47,8 @@ class SqliteBackend final : public Backend {
     return Recordset::fromImpl(std::move(results.front()));
   }
 
+  Engine engine() const override { return Engine::Sqlite; }
+
   void setLockWait(long seconds) override {
     const long long ms = seconds <= 0 || seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000LL;
     check(db_.get(), sqlite3_busy_timeout(db_.get(), static_cast<int>(ms)));

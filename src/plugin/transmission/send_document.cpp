@@ -19,7 +19,10 @@ namespace {
 
 constexpr std::string_view kEndUpdate = "ICLSMG_REGDOCVERT_EndUpdateDocTestata";
 /// Times a send takes a new number after losing it to a concurrent send.
-constexpr int kSendNumberRetries = 5;
+/// Each loss means another send of the document stored its order, so the
+/// loop always moves on; on a server, where sends of one document truly run
+/// at once, a few losses in a row are ordinary, so the bound is generous.
+constexpr int kSendNumberRetries = 100;
 
 /// `value = number` as the platform's If reads it: the number is a typed
 /// literal, and a Null takes the else branch.
