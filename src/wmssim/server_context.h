@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "wmssim/counters.h"
 #include "wmssim/faults.h"
 #include "wmssim/options.h"
 #include "wmssim/store.h"
@@ -34,6 +35,7 @@ struct ServerContext {
   ServerOptions options;
   Store store;
   FaultTable faults;
+  Counters counters;
   std::mutex stopMutex;
   std::condition_variable stopCv;
   bool stopping = false;
