@@ -207,11 +207,24 @@ bool HttpWmsClient::sessionExchange(const Request& request, json& answer) {
   if (!settings_.shareSessions || lastStatus_ != 401 || password_.empty()) return false;
   // The WMS no longer knows the shared session (expired, restarted, closed):
   // it did nothing with this request, which goes once more on a new session.
-  SessionCache::shared().drop(session_);
+  auto lost = std::move(session_);
+  SessionCache::shared().drop(lost);
   session_ = SessionCache::shared().obtain(cacheKey_, settings_.sessionIdle,
                                            [&] { return openSession(request.operation, password_); });
   if (!session_) return false;
   secrets_.addToken(session_->token());
+  // The new session is given the synchronization the lost one had, which
+  // later clients take as done.
+  auto last = lost->lastSynchronization();
+  if (last && !session_->lastSynchronization() && std::chrono::steady_clock::now() - last->at < settings_.synchronizeReuse) {
+    json synchronized;
+    if (!exchange({request.operation, HttpMethod::Post, "/session/synchronize",
+                   json{{"SuiteEnvironment", last->suite}, {"Options", last->options}}},
+                  synchronized)) {
+      return false;
+    }
+    session_->noteSynchronized(last->suite, last->options);
+  }
   return exchange(request, answer);
 }
 

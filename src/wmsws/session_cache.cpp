@@ -67,20 +67,18 @@ bool WmsSession::idleFor(std::chrono::seconds idle) const {
 bool WmsSession::synchronizedWithin(const std::string& suite, const std::string& options,
                                     std::chrono::seconds reuse) const {
   std::lock_guard lock(mutex_);
-  auto it = synchronized_.find(addFieldsKey(suite, options));
-  return it != synchronized_.end() && Clock::now() - it->second < reuse;
+  return synchronized_ && synchronized_->suite == suite && synchronized_->options == options &&
+         Clock::now() - synchronized_->at < reuse;
 }
 
 void WmsSession::noteSynchronized(const std::string& suite, const std::string& options) {
   std::lock_guard lock(mutex_);
-  synchronized_[addFieldsKey(suite, options)] = Clock::now();
+  synchronized_ = Synchronization{suite, options, Clock::now()};
 }
 
-std::string WmsSession::addFieldsKey(const std::string& suite, const std::string& options) {
-  std::string key;
-  addField(key, suite);
-  addField(key, options);
-  return key;
+std::optional<WmsSession::Synchronization> WmsSession::lastSynchronization() const {
+  std::lock_guard lock(mutex_);
+  return synchronized_;
 }
 
 void WmsSession::closeOnWms(std::chrono::milliseconds budget) const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,22 @@ class WmsSession {
   std::chrono::steady_clock::time_point lastUse() const;
   /// True when unused for longer than `idle`.
   bool idleFor(std::chrono::seconds idle) const;
-  /// True when Synchronize succeeded on this session with `suite` and
-  /// `options` less than `reuse` ago.
+  /// True when the latest Synchronize on this session had `suite` and
+  /// `options` and succeeded less than `reuse` ago.
   bool synchronizedWithin(const std::string& suite, const std::string& options, std::chrono::seconds reuse) const;
   void noteSynchronized(const std::string& suite, const std::string& options);
+  struct Synchronization {
+    std::string suite;
+    std::string options;
+    std::chrono::steady_clock::time_point at;
+  };
+  /// The latest successful Synchronize, if any.
+  std::optional<Synchronization> lastSynchronization() const;
   /// Ends the session on the WMS (DELETE /session), best effort: no
   /// connection is kept or pooled and the call gives up after `budget`.
   void closeOnWms(std::chrono::milliseconds budget) const;
 
  private:
-  static std::string addFieldsKey(const std::string& suite, const std::string& options);
 
   const std::string key_;
   const int32_t companyCode_;
@@ -50,7 +57,7 @@ class WmsSession {
   const ClientSettings settings_;
   std::atomic<int64_t> lastUse_;  // steady clock, in ticks
   mutable std::mutex mutex_;
-  std::map<std::string, std::chrono::steady_clock::time_point> synchronized_;
+  std::optional<Synchronization> synchronized_;
 };
 
 /// The live sessions of the process, one per address, user, password,
