@@ -1,15 +1,26 @@
 // One send of a large document with lots and serial numbers, end to end:
 // the reference host loads it, the plug-in sends it through the WMS client
-// to the reference WMS running in its own process on loopback. Beside it, a
-// hand-written floor that runs the same SQL queries as prepared sqlite3
-// statements and makes the same WMS client calls with records built
-// beforehand: what is left between the two is the plug-in's own work.
+// to the reference WMS running in its own process on loopback, answering at
+// once or after a simulated network latency. Beside it, a hand-written
+// floor that runs the same SQL queries as prepared sqlite3 statements and
+// makes the same WMS client calls with records built beforehand: what is
+// left between the two is the plug-in's own work.
+//
+// Each send is measured cold: no session is live when it starts. Counters
+// per send: round trips (requests the WMS received), sessions opened, the
+// round trips times the latency (the wait a network would impose) and the
+// wall time against it; peak_rss_MiB is the sending process's own, the WMS
+// runs in a process of its own.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +38,10 @@
 #include "host/reg_doc.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
 #include "wmsws/factory.h"
+#if __has_include("wmsws/session_cache.h")
+#include "wmsws/session_cache.h"
+#define KORA_BENCH_SESSION_CACHE 1
+#endif
 
 namespace {
 
@@ -46,7 +61,7 @@ class NullLog : public ext::Cls_SrvLog {
 /// wms-sim in a process of its own, so the sending process's memory is its own.
 class SimProcess {
  public:
-  SimProcess() {
+  explicit SimProcess(int latencyMs) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
@@ -56,7 +71,9 @@ class SimProcess {
       ::setenv("KORA_WMSSIM_USER", kUser, 1);
       ::setenv("KORA_WMSSIM_PASSWORD", kPassword, 1);
       const std::string sim = std::string(KORA_BINARY_DIR) + "/wms-sim";
-      ::execl(sim.c_str(), "wms-sim", "--port", "0", "--threads", "4", static_cast<char*>(nullptr));
+      const std::string latency = std::to_string(latencyMs);
+      ::execl(sim.c_str(), "wms-sim", "--port", "0", "--threads", "4", "--latency-ms", latency.c_str(),
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
@@ -72,6 +89,26 @@ class SimProcess {
     ::waitpid(pid_, nullptr, 0);
   }
   std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  /// Round trips and sessions since the last reset.
+  struct Counts {
+    double roundTrips = 0;
+    double sessionsOpened = 0;
+  };
+  void resetCounters() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_basic_auth(kUser, kPassword);
+    auto res = c.Delete("/admin/counters");
+    if (!res || res->status != 204) throw std::runtime_error("wms-sim has no counters");
+  }
+  Counts counters() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_basic_auth(kUser, kPassword);
+    auto res = c.Get("/admin/counters");
+    if (!res || res->status != 200) throw std::runtime_error("wms-sim has no counters");
+    const auto j = nlohmann::json::parse(res->body);
+    return {j["RequestsTotal"].get<double>(), j["SessionsOpened"].get<double>()};
+  }
 
  private:
   pid_t pid_ = -1;
@@ -116,8 +153,8 @@ struct Document {
 };
 
 struct Environment {
-  SimProcess sim;
-  std::map<int, std::unique_ptr<Document>> documents;
+  std::map<int, std::unique_ptr<SimProcess>> sims;  // by latency
+  std::map<std::pair<int, int>, std::unique_ptr<Document>> documents;
   kora::com::ScopedClass log{ext::kSrvLogProgId, [] { return std::make_shared<NullLog>(); }};
   kora::com::ScopedClass wms{ext::kWmsClientProgId, [] { return kora::wmsws::createWmsClient(); }};
   kora::com::ScopedClass decrypt{kora::dal::kDecryptProgId, [] {
@@ -126,9 +163,14 @@ struct Environment {
                                    return d;
                                  }};
 
-  Document& document(int rows) {
-    auto& d = documents[rows];
-    if (!d) d = std::make_unique<Document>(rows, sim.baseUrl());
+  SimProcess& sim(int latencyMs) {
+    auto& s = sims[latencyMs];
+    if (!s) s = std::make_unique<SimProcess>(latencyMs);
+    return *s;
+  }
+  Document& document(int rows, int latencyMs = 0) {
+    auto& d = documents[{rows, latencyMs}];
+    if (!d) d = std::make_unique<Document>(rows, sim(latencyMs).baseUrl());
     return *d;
   }
 };
@@ -145,10 +187,23 @@ void reportPeakMemory(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(state.range(0));
 }
 
+/// No session live, no idle connection: each send starts cold.
+void startCold(const SimProcess& sim) {
+#ifdef KORA_BENCH_SESSION_CACHE
+  kora::wmsws::SessionCache::shared().clear();
+#endif
+  sim.resetCounters();
+}
+
+/// Args: rows, latency in ms.
 void BM_Send_Plugin(benchmark::State& state) {
-  auto& doc = environment().document(static_cast<int>(state.range(0)));
+  const int latencyMs = static_cast<int>(state.range(1));
+  auto& doc = environment().document(static_cast<int>(state.range(0)), latencyMs);
+  const SimProcess& sim = environment().sim(latencyMs);
+  double roundTrips = 0, sessions = 0, waited = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    startCold(sim);
     auto regDoc = std::make_shared<kora::host::RegDoc>();
     regDoc->settings()->Connection(doc.conn);
     regDoc->settings()->Company(1);
@@ -161,7 +216,18 @@ void BM_Send_Plugin(benchmark::State& state) {
     plugin.ICLSMG_REGDOCVERT_Initialize(Variant(""), c, rd, ai, company, 0);
     state.ResumeTiming();
     if (!plugin.SendDocumentToWMS()) state.SkipWithError("the send failed");
+    state.PauseTiming();
+    const auto counts = sim.counters();
+    roundTrips += counts.roundTrips;
+    sessions += counts.sessionsOpened;
+    waited += counts.roundTrips * latencyMs;
+    state.ResumeTiming();
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["round_trips"] = roundTrips / n;
+  state.counters["sessions_opened"] = sessions / n;
+  state.counters["latency_ms"] = latencyMs;
+  state.counters["rt_x_latency_ms"] = waited / n;
   reportPeakMemory(state);
 }
 
@@ -195,7 +261,7 @@ std::shared_ptr<ext::WmsClient> client() {
 /// the clock starts.
 void BM_Send_Floor(benchmark::State& state) {
   auto& doc = environment().document(static_cast<int>(state.range(0)));
-  const std::string baseUrl = environment().sim.baseUrl();
+  const std::string baseUrl = environment().sim(0).baseUrl();
   DbHandle db(doc.path.string());
   int progSend = 1000;  // above the plug-in's numbers: master keys stay distinct
   for (auto _ : state) {
@@ -300,7 +366,14 @@ void BM_Send_Floor(benchmark::State& state) {
   reportPeakMemory(state);
 }
 
-BENCHMARK(BM_Send_Plugin)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Send_Plugin)
+    ->ArgNames({"rows", "latency_ms"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_Send_Floor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ado/filter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -479,5 +480,32 @@ std::shared_ptr<const Filter> Filter::parse(std::string_view criteria, const Row
 }
 
 bool Filter::matches(const Variant* row) const { return evaluate(*root_, row); }
+
+std::optional<Filter::Equality> Filter::numberEquality() const {
+  const Node& n = *root_;
+  if (n.kind != Node::Kind::Compare || n.op != Op::Eq || n.value.kind != Value::Kind::Number) return std::nullopt;
+  Equality e;
+  e.field = n.field;
+  const Number& v = n.value.number;
+  switch (v.kind) {
+    case Number::Kind::Integer: e.wholeNumber = v.integer; break;
+    case Number::Kind::Real:
+      if (std::isfinite(v.real) && std::trunc(v.real) == v.real && std::fabs(v.real) < 9.0e15) {
+        e.wholeNumber = static_cast<int64_t>(v.real);
+      }
+      break;
+    case Number::Kind::Decimal: {
+      // Whole when it equals its own truncation, compared exactly.
+      Number whole;
+      const double d = v.decimal.toDouble();
+      if (std::isfinite(d) && std::fabs(d) < 9.0e15) {
+        whole.integer = static_cast<int64_t>(std::trunc(d));
+        if (compareNumbers(whole, v) == 0) e.wholeNumber = whole.integer;
+      }
+      break;
+    }
+  }
+  return e;
+}
 
 }  // namespace kora::ado::detail

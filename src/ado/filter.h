@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "ado/row_store.h"
@@ -23,6 +25,15 @@ class Filter {
   /// Whether the row whose first cell is `row` satisfies the criteria. A
   /// comparison with Null is never satisfied, except "= Null".
   bool matches(const Variant* row) const;
+
+  /// When the criteria are a single "field = number" comparison: the field,
+  /// and the number when it is a whole one (nullopt: no whole-number cell
+  /// can match). Lets a whole-number column be searched through an index.
+  struct Equality {
+    size_t field = 0;
+    std::optional<int64_t> wholeNumber;
+  };
+  std::optional<Equality> numberEquality() const;
 
   struct Node;
 

@@ -20,9 +20,23 @@ void Recordset::Impl::rebuildView() {
   if (!filter) filtered.reset();
   if (filter && !filtered) {
     auto rows = std::make_shared<std::vector<uint32_t>>();
-    size_t total = store->rowCount();
-    for (size_t r = 0; r < total; ++r)
-      if (filter->matches(store->row(r))) rows->push_back(static_cast<uint32_t>(r));
+    // "field = number" on a whole-number column looks only at the rows the
+    // column's index gives (each still checked), not at every row: a filter
+    // set once per body row stays linear in the rows it selects.
+    const auto equality = filter->numberEquality();
+    const auto index = equality ? store->integerIndex(equality->field) : nullptr;
+    if (index) {
+      if (equality->wholeNumber) {
+        if (auto found = index->find(*equality->wholeNumber); found != index->end()) {
+          for (uint32_t r : found->second)
+            if (filter->matches(store->row(r))) rows->push_back(r);
+        }
+      }
+    } else {
+      size_t total = store->rowCount();
+      for (size_t r = 0; r < total; ++r)
+        if (filter->matches(store->row(r))) rows->push_back(static_cast<uint32_t>(r));
+    }
     filtered = std::move(rows);
   }
   if (sortKeys.empty()) {

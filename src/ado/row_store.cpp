@@ -57,4 +57,28 @@ void RowStore::appendRow(std::vector<Variant>&& values) {
   ++rows_;
 }
 
+std::shared_ptr<const RowStore::IntegerIndex> RowStore::integerIndex(size_t field) const {
+  std::lock_guard lock(indexes_.mutex);
+  auto& built = indexes_.byField[field];
+  if (built.built && built.rows == rows_) return built.index;
+  auto index = std::make_shared<IntegerIndex>();
+  for (size_t r = 0; r < rows_; ++r) {
+    const Variant& cell = row(r)[field];
+    int64_t key = 0;
+    switch (cell.type()) {
+      case automation::VarType::Empty:
+      case automation::VarType::Null: continue;
+      case automation::VarType::Boolean: key = cell.boolean() ? -1 : 0; break;
+      case automation::VarType::Integer: key = cell.integer(); break;
+      case automation::VarType::Long: key = cell.lng(); break;
+      default:
+        built = {true, rows_, nullptr};
+        return nullptr;
+    }
+    (*index)[key].push_back(static_cast<uint32_t>(r));
+  }
+  built = {true, rows_, index};
+  return built.index;
+}
+
 }  // namespace kora::ado::detail

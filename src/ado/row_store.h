@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +32,14 @@ class RowStore {
   void appendRow(std::vector<Variant>&& values);
   void reserveRows(size_t rows) { cells_.reserve(rows * fields_.size()); }
 
+  /// Row numbers by the whole-number value of one field, in row order.
+  using IntegerIndex = std::unordered_map<int64_t, std::vector<uint32_t>>;
+  /// The index of field `field`, built on first use and kept while the rows
+  /// stay as they are; nullptr when a cell of the field that is not Null or
+  /// Empty is not a whole-number type (Boolean, Integer, Long), where an
+  /// equality filter has to look at every row.
+  std::shared_ptr<const IntegerIndex> integerIndex(size_t field) const;
+
  private:
   std::vector<FieldInfo> fields_;
   // Lower-case name -> index, built once there are enough fields for a
@@ -35,6 +47,20 @@ class RowStore {
   std::unordered_map<std::string, size_t> byName_;
   std::vector<Variant> cells_;
   size_t rows_ = 0;
+  struct BuiltIndex {
+    bool built = false;
+    size_t rows = 0;  // the row count it was built for
+    std::shared_ptr<const IntegerIndex> index;
+  };
+  // A copy of the store starts without indexes.
+  struct IndexCache {
+    IndexCache() = default;
+    IndexCache(const IndexCache&) {}
+    IndexCache& operator=(const IndexCache&) { return *this; }
+    std::mutex mutex;
+    std::map<size_t, BuiltIndex> byField;
+  };
+  mutable IndexCache indexes_;
 };
 
 /// Lower-case copy of an ASCII name.

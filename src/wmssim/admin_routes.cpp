@@ -57,6 +57,17 @@ void installAdminRoutes(httplib::Server& server, ServerContext& ctx) {
   server.Post("/admin/processes/([A-Za-z0-9_.~-]{1,64})/picked",
               guardedWithBody(ctx, [&](const httplib::Request& req, RequestBody&) { return store.markPicked(req.matches[1]); }));
 
+  server.Get("/admin/counters", guarded(ctx, [&](const auto&, RequestBody&) {
+               return Outcome{200, ctx.counters.toJson(store.openSessionCount())};
+             }));
+  server.Delete("/admin/counters", guardedWithBody(ctx, [&](const auto&, RequestBody&) {
+                  ctx.counters.reset();
+                  return Outcome{204, json()};
+                }));
+  server.Delete("/admin/sessions", guardedWithBody(ctx, [&](const auto&, RequestBody&) {
+                  return Outcome{200, json{{"Dropped", store.dropSessions()}}};
+                }));
+
   server.Get("/admin/faults", guarded(ctx, [&](const auto&, RequestBody&) { return Outcome{200, faults.toJson()}; }));
   server.Put("/admin/faults/([A-Za-z]{1,40})", guardedWithBody(ctx, [&](const httplib::Request& req, RequestBody& raw) {
                const std::string operation = req.matches[1];

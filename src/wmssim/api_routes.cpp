@@ -35,6 +35,12 @@ void serve(ServerContext& ctx, const std::string& name, Credentials credentials,
     }
   } closeIfUnread{body, res};
   ctx.store.noteRequest(name);
+  ctx.counters.noteRequest(name);
+  if (req.matches.size() > 1) ctx.counters.noteProcessRequest(req.matches[1]);
+  // The simulated network: the answer leaves no sooner than the latency.
+  if (ctx.options.latency.count() > 0 && !ctx.pause(ctx.options.latency)) {
+    return writeError(res, 503, "stopping", "the server is stopping");
+  }
   auto fault = ctx.faults.take(name);
   if (fault && fault->kind == FaultKind::Http500) {
     return writeError(res, 500, "injected_failure", "injected failure of " + name);
@@ -73,6 +79,10 @@ void serve(ServerContext& ctx, const std::string& name, Credentials credentials,
     res.status = 200;
     res.set_content("<html>this is not JSON", "application/json");
     return;
+  }
+  if (name == "Initialize" && outcome.status == 201) ctx.counters.noteSessionOpened();
+  if (name == "InsertProcessIni" && outcome.status == 201) {
+    ctx.counters.noteProcessRequest(outcome.body.value("ProcessId", std::string()));
   }
   if (outcome.status == 401) res.set_header("WWW-Authenticate", credentials == Credentials::Account ? "Basic realm=\"wms\"" : "Bearer");
   writeOutcome(res, outcome);

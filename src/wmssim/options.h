@@ -28,6 +28,9 @@ struct ServerOptions {
   std::size_t maxConnections = 128;
   /// The longest a client may take to send one request's headers and body.
   std::chrono::milliseconds requestDeadline{10000};
+  /// Every WMS answer waits this long first: a stand-in for a network's
+  /// round trip (the admin endpoints answer at once).
+  std::chrono::milliseconds latency{0};
   std::size_t maxSessions = 10000;  ///< the least recently used go first
 };
 

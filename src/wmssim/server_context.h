@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "wmssim/counters.h"
 #include "wmssim/faults.h"
 #include "wmssim/options.h"
 #include "wmssim/store.h"
@@ -63,6 +64,7 @@ struct ServerContext {
   ServerOptions options;
   Store store;
   FaultTable faults;
+  Counters counters;
   std::mutex stopMutex;
   std::condition_variable stopCv;
   bool stopping = false;

@@ -163,6 +163,18 @@ bool Store::closeSession(const std::string& token) {
   return sessions_.erase(token) > 0;
 }
 
+std::size_t Store::openSessionCount() const {
+  std::lock_guard lock(mutex_);
+  return sessions_.size();
+}
+
+std::size_t Store::dropSessions() {
+  std::lock_guard lock(mutex_);
+  const std::size_t n = sessions_.size();
+  sessions_.clear();
+  return n;
+}
+
 Outcome Store::synchronize(const std::string& token, const json& request) {
   auto suite = request.find("SuiteEnvironment");
   if (suite == request.end() || !suite->is_string()) {

@@ -39,6 +39,10 @@ class Store {
   std::string openSession(int32_t companyCode, std::string environment, std::string user);
   std::optional<SessionInfo> session(const std::string& token);
   bool closeSession(const std::string& token);
+  std::size_t openSessionCount() const;
+  /// Admin: forgets every open session, as a WMS that expires or loses them
+  /// would; their tokens are refused (401) from then on. Returns how many.
+  std::size_t dropSessions();
   Outcome synchronize(const std::string& token, const nlohmann::json& request);
 
   Outcome insertProcess(const SessionInfo& session, nlohmann::json header);

@@ -1,21 +1,19 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 namespace kora::wmsws {
 
 /// Ends one call at its deadline however the server paces its bytes. The
-/// HTTP library only knows timeouts per read; a watcher thread shuts down
-/// the call's sockets when the time is up, which makes a blocked connect,
-/// TLS handshake, read or write fail at once.
+/// HTTP library only knows timeouts per read; one process-wide watcher
+/// thread shuts down the sockets of every call whose time is up, which
+/// makes a blocked connect, TLS handshake, read or write fail at once. A
+/// call neither starts nor joins a thread of its own.
 class CallDeadline {
  public:
   explicit CallDeadline(std::chrono::steady_clock::time_point at);
-  /// Stops the watcher and closes the duplicates of the watched sockets.
+  /// Leaves the watcher and closes the duplicates of the watched sockets.
   ~CallDeadline();
   CallDeadline(const CallDeadline&) = delete;
   CallDeadline& operator=(const CallDeadline&) = delete;
@@ -27,16 +25,10 @@ class CallDeadline {
   /// True once the deadline has passed while the call was running.
   bool expired() const;
 
- private:
-  void run();
+  struct State;
 
-  const std::chrono::steady_clock::time_point at_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool finished_ = false;
-  bool expired_ = false;
-  std::vector<int> sockets_;
-  std::thread watcher_;
+ private:
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace kora::wmsws

@@ -48,6 +48,19 @@ std::string printable(const std::string& text, std::size_t limit) {
   return out;
 }
 
+void overwrite(std::string& secret) {
+  std::fill(secret.begin(), secret.end(), '\0');
+  secret.clear();
+}
+
+// A property a row sets must agree with the process or the session, as the
+// WMS requires; the first disagreement, or nothing.
+template <class T>
+std::optional<std::string> disagreement(const char* name, const std::optional<T>& value, const T& expected) {
+  if (!value || *value == expected) return std::nullopt;
+  return std::string(name) + " " + json(*value).dump() + " differs from " + json(expected).dump();
+}
+
 }  // namespace
 
 // The WMS's own explanation of a refusal: its JSON error message, else the
@@ -73,9 +86,10 @@ struct HttpWmsClient::Request {
   std::string_view operation;
   HttpMethod method;
   std::string path;
-  json body;  // null = no body
+  json body;  // null = no body (unless rawBody is set)
   HeaderList query;
-  bool basicAuth = false;  // the session call: user name and password
+  std::string rawBody;  // a body already written as JSON text
+  const std::string* password = nullptr;  // the session call: HTTP Basic
   std::string user;
 };
 
@@ -83,7 +97,7 @@ HttpWmsClient::HttpWmsClient() : HttpWmsClient(ClientSettings::fromEnvironment()
 
 HttpWmsClient::HttpWmsClient(ClientSettings settings) : settings_(std::move(settings)) {}
 
-HttpWmsClient::~HttpWmsClient() = default;
+HttpWmsClient::~HttpWmsClient() { forgetCredentials(); }
 
 template <class Body>
 void HttpWmsClient::guarded(std::string_view operation, Body&& body) noexcept {
@@ -121,25 +135,46 @@ bool HttpWmsClient::requireUtf8(std::string_view operation, std::string_view wha
 }
 
 bool HttpWmsClient::requireSession(std::string_view operation) {
-  if (!token_.empty() && transport_) return true;
+  if (session_ && transport_) return true;
   fail(operation, errc::kNotInitialized, "the client has no WMS session (Initialize has not succeeded)");
   return false;
 }
 
+void HttpWmsClient::forgetProcess() {
+  openProcessId_.clear();
+  processMasterKey_.reset();
+  batch_.clear();
+  batchRows_ = 0;
+  batchFailed_ = false;
+  batchErrorCode_ = 0;
+  batchError_.clear();
+}
+
+void HttpWmsClient::forgetCredentials() {
+  overwrite(password_);
+  overwrite(user_);
+  cacheKey_.clear();
+}
+
 bool HttpWmsClient::exchange(const Request& request, json& answer) {
+  lastStatus_ = 0;
   HeaderList headers{{"Accept", "application/json"}};
-  if (request.basicAuth) {
-    headers.push_back(httplib::make_basic_authentication_header(request.user, pendingPassword_));
+  if (request.password) {
+    headers.push_back(httplib::make_basic_authentication_header(request.user, *request.password));
   } else {
-    headers.emplace_back("Authorization", "Bearer " + token_);
+    headers.emplace_back("Authorization", "Bearer " + session_->token());
   }
-  std::string body = request.body.is_null() ? std::string() : request.body.dump();
+  std::string dumped;
+  if (request.rawBody.empty() && !request.body.is_null()) dumped = request.body.dump();
+  const std::string& body = request.rawBody.empty() ? dumped : request.rawBody;
 
   HttpReply reply = transport_->send(request.method, std::string(kApi) + request.path, headers, body, request.query);
+  overwrite(headers.back().second);
   if (reply.errorCode != 0) {
     fail(request.operation, reply.errorCode, reply.description);
     return false;
   }
+  lastStatus_ = reply.status;
   if (reply.status == 401 || reply.status == 403) {
     fail(request.operation, errc::kAuthenticationRefused,
          "the WMS refused the credentials (HTTP " + std::to_string(reply.status) + ": " +
@@ -151,6 +186,7 @@ bool HttpWmsClient::exchange(const Request& request, json& answer) {
          "the WMS answered HTTP " + std::to_string(reply.status) + ": " + refusalText(reply.body, reply.truncated));
     return false;
   }
+  if (!request.password) session_->touch();
   if (reply.status == 204) {
     answer = json::object();
     succeed();
@@ -166,22 +202,60 @@ bool HttpWmsClient::exchange(const Request& request, json& answer) {
   return true;
 }
 
+bool HttpWmsClient::sessionExchange(const Request& request, json& answer) {
+  if (exchange(request, answer)) return true;
+  if (!settings_.shareSessions || lastStatus_ != 401 || password_.empty()) return false;
+  // The WMS no longer knows the shared session (expired, restarted, closed):
+  // it did nothing with this request, which goes once more on a new session.
+  auto lost = std::move(session_);
+  SessionCache::shared().drop(lost);
+  session_ = SessionCache::shared().obtain(cacheKey_, settings_.sessionIdle,
+                                           [&] { return openSession(request.operation, password_); });
+  if (!session_) return false;
+  secrets_.addToken(session_->token());
+  // The new session is given the synchronization the lost one had, which
+  // later clients take as done.
+  auto last = lost->lastSynchronization();
+  if (last && !session_->lastSynchronization() && std::chrono::steady_clock::now() - last->at < settings_.synchronizeReuse) {
+    json synchronized;
+    if (!exchange({request.operation, HttpMethod::Post, "/session/synchronize",
+                   json{{"SuiteEnvironment", last->suite}, {"Options", last->options}}},
+                  synchronized)) {
+      return false;
+    }
+    session_->noteSynchronized(last->suite, last->options);
+  }
+  return exchange(request, answer);
+}
+
+std::shared_ptr<WmsSession> HttpWmsClient::openSession(std::string_view operation, const std::string& password) {
+  Request request(operation, HttpMethod::Post, "/session",
+                  json{{"CompanyCode", companyCode_}, {"WmsEnvironment", environment_}});
+  request.password = &password;
+  request.user = user_;
+  json answer;
+  if (!exchange(request, answer)) return nullptr;
+  auto token = answer.find("Token");
+  if (token == answer.end() || !token->is_string() || !isSafeId(token->get<std::string>(), 512)) {
+    fail(operation, errc::kMalformedResponse, "the WMS answer has no valid session token");
+    return nullptr;
+  }
+  secrets_.addToken(token->get_ref<const std::string&>());
+  auto session = std::make_shared<WmsSession>(cacheKey_, companyCode_, token->get<std::string>(), transport_->url(),
+                                              settings_);
+  overwrite(token->get_ref<std::string&>());
+  return session;
+}
+
 void HttpWmsClient::Initialize(int32_t& companyCode, std::string& wmsEnvironment, std::string& baseUrl,
                                std::string& userName, std::string& password) {
   constexpr std::string_view op = "Initialize";
   guarded(op, [&] {
-    token_.clear();
-    openProcessId_.clear();
+    session_.reset();
+    forgetProcess();
+    forgetCredentials();
     secrets_.clear();
     secrets_.addCredentials(userName, password);
-    pendingPassword_ = password;
-    struct Forget {
-      std::string& secret;
-      ~Forget() {
-        secret.assign(secret.size(), '\0');
-        secret.clear();
-      }
-    } forget{pendingPassword_};
     std::string why;
     auto url = parseBaseUrl(baseUrl, why);
     if (!url) {
@@ -200,19 +274,19 @@ void HttpWmsClient::Initialize(int32_t& companyCode, std::string& wmsEnvironment
       transport_.reset();
       transport_ = std::make_unique<Transport>(*url, settings_);
     }
-
-    Request request(op, HttpMethod::Post, "/session",
-                    json{{"CompanyCode", companyCode}, {"WmsEnvironment", wmsEnvironment}});
-    request.basicAuth = true;
-    request.user = userName;
-    json answer;
-    if (!exchange(request, answer)) return;
-    auto token = answer.find("Token");
-    if (token == answer.end() || !token->is_string() || !isSafeId(token->get<std::string>(), 512)) {
-      return fail(op, errc::kMalformedResponse, "the WMS answer has no valid session token");
+    user_ = userName;
+    companyCode_ = companyCode;
+    environment_ = wmsEnvironment;
+    if (!settings_.shareSessions) {
+      session_ = openSession(op, password);
+      return;
     }
-    token_ = token->get<std::string>();
-    secrets_.addToken(token_);
+    password_ = password;
+    cacheKey_ = SessionCache::keyOf(*url, settings_.caFile, userName, password, companyCode, wmsEnvironment);
+    session_ = SessionCache::shared().obtain(cacheKey_, settings_.sessionIdle, [&] { return openSession(op, password_); });
+    if (!session_) return forgetCredentials();
+    secrets_.addToken(session_->token());
+    succeed();
   });
 }
 
@@ -221,28 +295,63 @@ void HttpWmsClient::Synchronize(std::string& suiteEnvironment, const std::string
   guarded(op, [&] {
     if (!requireSession(op)) return;
     if (!requireUtf8(op, "the suite environment", suiteEnvironment) || !requireUtf8(op, "the options", options)) return;
+    // The WMS's state was just given to this session: not asked again.
+    if (session_->synchronizedWithin(suiteEnvironment, options, settings_.synchronizeReuse)) return succeed();
     json answer;
-    exchange({op, HttpMethod::Post, "/session/synchronize",
-              json{{"SuiteEnvironment", suiteEnvironment}, {"Options", options}}},
-             answer);
+    if (sessionExchange({op, HttpMethod::Post, "/session/synchronize",
+                         json{{"SuiteEnvironment", suiteEnvironment}, {"Options", options}}},
+                        answer)) {
+      session_->noteSynchronized(suiteEnvironment, options);
+    }
   });
 }
 
 void HttpWmsClient::InsertProcessIni(external::ProcessHeader& header) {
   constexpr std::string_view op = "InsertProcessIni";
   guarded(op, [&] {
-    openProcessId_.clear();
+    forgetProcess();
     header.ProcessId.reset();
     if (!requireSession(op)) return;
     json answer;
-    if (!exchange({op, HttpMethod::Post, "/processes", toJson(header)}, answer)) return;
+    if (!sessionExchange({op, HttpMethod::Post, "/processes", toJson(header)}, answer)) return;
     auto id = answer.find("ProcessId");
     if (id == answer.end() || !id->is_string() || !isSafeId(id->get<std::string>(), 64)) {
       return fail(op, errc::kMalformedResponse, "the WMS answer has no valid ProcessId");
     }
     openProcessId_ = id->get<std::string>();
+    processMasterKey_ = header.MasterKey;
     header.ProcessId = openProcessId_;
   });
+}
+
+void HttpWmsClient::queueRows(std::string_view op, const external::ProcessBodyList& rows) {
+  // The checks the WMS makes on the shape and keys of each row, so that a
+  // row it would refuse is refused now, by the call that brought it.
+  std::string added;
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    const std::string where = "row " + std::to_string(i + 1) + " of the list";
+    if (!rows.rows[i]) return fail(op, errc::kBadArgument, where + " is Nothing");
+    const auto& row = *rows.rows[i];
+    std::optional<std::string> wrong;
+    if (processMasterKey_) wrong = disagreement("MasterKey", row.MasterKey, *processMasterKey_);
+    if (!wrong) wrong = disagreement("CompanyCode", row.CompanyCode, session_->companyCode());
+    if (wrong) return fail(op, errc::kBadArgument, where + ": " + *wrong + " (the process's)");
+    if (!added.empty() || !batch_.empty()) added += ',';
+    added += toJson(row).dump();
+  }
+  batch_ += added;
+  batchRows_ += rows.rows.size();
+  succeed();
+}
+
+bool HttpWmsClient::sendBatch() {
+  constexpr std::string_view op = "InsertProcessBody";
+  Request request(op, HttpMethod::Post, "/processes/" + openProcessId_ + "/body");
+  request.rawBody = "{\"Rows\":[" + batch_ + "]}";
+  batch_.clear();
+  batchRows_ = 0;
+  json answer;
+  return sessionExchange(request, answer);
 }
 
 void HttpWmsClient::InsertProcessBody(external::ProcessBodyList& rows) {
@@ -250,14 +359,26 @@ void HttpWmsClient::InsertProcessBody(external::ProcessBodyList& rows) {
   guarded(op, [&] {
     if (!requireSession(op)) return;
     if (openProcessId_.empty()) return fail(op, errc::kNoOpenProcess, "no process is open (InsertProcessIni has not succeeded)");
-    json list = json::array();
-    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-      if (!rows.rows[i]) return fail(op, errc::kBadArgument, "row " + std::to_string(i + 1) + " of the list is Nothing");
-      list.push_back(toJson(*rows.rows[i]));
+    if (batchFailed_) {
+      errorCode_ = batchErrorCode_;
+      errorDescription_ = batchError_;
+      return;
     }
-    json answer;
-    exchange({op, HttpMethod::Post, "/processes/" + openProcessId_ + "/body", json{{"Rows", std::move(list)}}}, answer);
+    queueRows(op, rows);
+    if (errorCode_ != 0) return;
+    if (settings_.bodyBatchRows <= 1 || batchRows_ >= settings_.bodyBatchRows || batch_.size() >= settings_.bodyBatchBytes) {
+      sendBatch();
+    }
   });
+  // Rows refused here or by the WMS are missing from the process: nothing
+  // more is sent for it and it is never confirmed.
+  if (errorCode_ != 0 && errorCode_ != errc::kNotInitialized && errorCode_ != errc::kNoOpenProcess && !batchFailed_) {
+    batchFailed_ = true;
+    batchErrorCode_ = errorCode_;
+    batchError_ = errorDescription_;
+    batch_.clear();
+    batchRows_ = 0;
+  }
 }
 
 void HttpWmsClient::InsertProcessConfirm(external::ProcessHeader& header) {
@@ -268,9 +389,22 @@ void HttpWmsClient::InsertProcessConfirm(external::ProcessHeader& header) {
       return fail(op, errc::kNoOpenProcess, "the header has no ProcessId (InsertProcessIni has not succeeded with it)");
     }
     if (!isSafeId(*header.ProcessId, 64)) return fail(op, errc::kBadArgument, "the header's ProcessId is not valid");
+    if (openProcessId_ == *header.ProcessId) {
+      // The rows still gathered go first, as their own body request.
+      if (!batchFailed_ && batchRows_ > 0 && !sendBatch()) {
+        batchFailed_ = true;
+        batchErrorCode_ = errorCode_;
+        batchError_ = errorDescription_;
+      }
+      if (batchFailed_) {
+        return fail(op, batchErrorCode_, "the process is not confirmed: rows were not accepted (" + batchError_ + ")");
+      }
+    }
     json answer;
-    if (!exchange({op, HttpMethod::Post, "/processes/" + *header.ProcessId + "/confirm", toJson(header)}, answer)) return;
-    if (openProcessId_ == *header.ProcessId) openProcessId_.clear();
+    if (!sessionExchange({op, HttpMethod::Post, "/processes/" + *header.ProcessId + "/confirm", toJson(header)}, answer)) {
+      return;
+    }
+    if (openProcessId_ == *header.ProcessId) forgetProcess();
   });
 }
 
@@ -278,11 +412,18 @@ void HttpWmsClient::CloseSession() {
   constexpr std::string_view op = "CloseSession";
   guarded(op, [&] {
     if (!requireSession(op)) return;
+    forgetProcess();
+    if (settings_.shareSessions) {
+      // Only this client's use ends: the shared session stays for the next
+      // client and is closed when the cache lets it go.
+      session_.reset();
+      forgetCredentials();
+      return succeed();
+    }
     json answer;
     exchange({op, HttpMethod::Delete, "/session"}, answer);
     // Whatever the answer, this token is not used again.
-    token_.clear();
-    openProcessId_.clear();
+    session_.reset();
   });
 }
 
@@ -291,7 +432,7 @@ void HttpWmsClient::RegisterSerialNumber(external::SerialNumberRecord& record) {
   guarded(op, [&] {
     if (!requireSession(op)) return;
     json answer;
-    exchange({op, HttpMethod::Post, "/serial-numbers", toJson(record)}, answer);
+    sessionExchange({op, HttpMethod::Post, "/serial-numbers", toJson(record)}, answer);
   });
 }
 
@@ -301,7 +442,7 @@ void HttpWmsClient::ProcessVoid(std::string& masterKey) {
     if (!requireSession(op)) return;
     if (!requireUtf8(op, "the master key", masterKey)) return;
     json answer;
-    exchange({op, HttpMethod::Post, "/processes/void", json{{"MasterKey", masterKey}}}, answer);
+    sessionExchange({op, HttpMethod::Post, "/processes/void", json{{"MasterKey", masterKey}}}, answer);
   });
 }
 
@@ -312,7 +453,7 @@ void HttpWmsClient::ProcessVoidable(std::string& masterKey, int16_t& voidable) {
     if (!requireSession(op)) return;
     if (!requireUtf8(op, "the master key", masterKey)) return;
     json answer;
-    if (!exchange({op, HttpMethod::Get, "/processes/voidable", nullptr, {{"MasterKey", masterKey}}}, answer)) return;
+    if (!sessionExchange({op, HttpMethod::Get, "/processes/voidable", nullptr, {{"MasterKey", masterKey}}}, answer)) return;
     auto flag = answer.find("Voidable");
     if (flag == answer.end() || !flag->is_number_integer() ||
         flag->get<int64_t>() < std::numeric_limits<int16_t>::min() ||

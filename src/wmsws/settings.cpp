@@ -36,6 +36,19 @@ ClientSettings ClientSettings::fromLookup(const std::function<const char*(const 
   }
   if (const char* ca = lookup("KORA_WMSWS_CA_FILE")) s.caFile = ca;
   if (const char* keep = lookup("KORA_WMSWS_KEEP_ALIVE"); keep && std::string_view(keep) == "0") s.keepAlive = false;
+  if (auto rows = readPositive(lookup("KORA_WMSWS_BODY_BATCH_ROWS"), 1'000'000)) {
+    s.bodyBatchRows = static_cast<std::size_t>(*rows);
+  }
+  if (auto bytes = readPositive(lookup("KORA_WMSWS_BODY_BATCH_BYTES"), 1LL << 30)) {
+    s.bodyBatchBytes = static_cast<std::size_t>(*bytes);
+  }
+  if (const char* share = lookup("KORA_WMSWS_SHARE_SESSIONS"); share && std::string_view(share) == "0") {
+    s.shareSessions = false;
+  }
+  if (auto idle = readPositive(lookup("KORA_WMSWS_SESSION_IDLE_S"), 86'400)) s.sessionIdle = std::chrono::seconds(*idle);
+  if (auto reuse = readPositive(lookup("KORA_WMSWS_SYNC_REUSE_S"), 86'400)) {
+    s.synchronizeReuse = std::chrono::seconds(*reuse);
+  }
   return s;
 }
 

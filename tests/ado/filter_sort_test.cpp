@@ -42,6 +42,9 @@ TEST(RecordsetFilter, CriteriaSelectTheMatchingRows) {
       {"((ID = 2)) OR (ID=4)", {2, 4}},
       {"[CODE] = 'C40'", {4}},
       {"ID = -1", {}},
+      {"ID = 3.0", {3}},  // a whole number however it is written
+      {"ID = 2.5", {}},
+      {"ID = 30000000000", {}},
       {"ID = '5'", {5}},  // numeric text against a number
       {"", {1, 2, 3, 4, 5}},
   };
@@ -53,6 +56,38 @@ TEST(RecordsetFilter, CriteriaSelectTheMatchingRows) {
     EXPECT_EQ(rs->recordCount(), static_cast<long>(c.ids.size()));
     EXPECT_EQ(rs->bof(), c.ids.empty());
     EXPECT_EQ(idsFromHere(*rs), c.ids);  // starts on the first row of the view
+  }
+}
+
+// The per-row filter of the send ("ROW = n", once per body row) on a
+// whole-number column, on the recordset and on a clone sharing its rows,
+// with Null cells; a column that also holds text is searched row by row.
+TEST(RecordsetFilter, RepeatedEqualityFiltersSelectTheSameRowsAsAScan) {
+  auto rs = std::make_shared<Recordset>();
+  rs->appendField("ROW", VarType::Long);
+  rs->appendField("MIXED", VarType::String);
+  rs->open();
+  for (int32_t i = 0; i < 60; ++i) {
+    rs->addRow({i % 7 == 0 ? Variant::null() : Variant(int32_t{i % 5}),
+                i % 10 == 0 ? Variant(std::to_string(i % 5)) : Variant(int32_t{i % 5})});
+  }
+  auto expected = [](int32_t n, bool mixed) {
+    long count = 0;
+    for (int32_t i = 0; i < 60; ++i) count += (mixed || i % 7 != 0) && i % 5 == n ? 1 : 0;
+    return count;
+  };
+  auto clone = rs->clone(adLockUnspecified);
+  for (int round = 0; round < 2; ++round) {
+    for (int32_t n = -1; n <= 5; ++n) {
+      SCOPED_TRACE(n);
+      for (auto* r : {rs.get(), clone.get()}) {
+        r->setFilter(adFilterNone);
+        r->setFilter("ROW = " + std::to_string(n));
+        EXPECT_EQ(r->recordCount(), expected(n, false));
+        r->setFilter("MIXED = " + std::to_string(n));
+        EXPECT_EQ(r->recordCount(), expected(n, true));
+      }
+    }
   }
 }
 

@@ -160,6 +160,26 @@ TEST_F(SqliteConnection, QueriesOfOneShapeWithDifferentLiteralsGetTheirOwnRows) 
   EXPECT_EQ(scalar("SELECT K FROM VALS ORDER BY 1 ASC LIMIT 1 OFFSET 1"), Variant("b"));
 }
 
+TEST_F(SqliteConnection, TextsSeenBeforeGiveTheirOwnRowsPastTheCacheLimitAndRefusalsStay) {
+  conn->execute("INSERT INTO VALS (K, N) VALUES ('a', 1), ('b', 2), ('x', 300)", 129);
+  // More distinct texts than the cache keeps, then the first ones again.
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < 300; n += round == 0 ? 1 : 7) {
+      SCOPED_TRACE(n);
+      const auto rs = conn->execute("SELECT COUNT(*) FROM VALS WHERE N <= " + std::to_string(n), adCmdText);
+      EXPECT_EQ(rs->value(size_t{0}), Variant(int32_t{n >= 2 ? 2 : n}));
+    }
+  }
+  // One text, different values for its marks.
+  for (const auto& [key, n] : {std::pair{"b", 2}, {"a", 1}, {"x", 300}}) {
+    EXPECT_EQ(conn->execute("SELECT N FROM VALS WHERE K = ?", {Variant(key)})->value("N"), Variant(int32_t{n}));
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto e = errorOf([&] { conn->execute("SELECT K FROM VALS WHERE K = @name", adCmdText); });
+    EXPECT_EQ(e.number(), -2147217900);
+  }
+}
+
 TEST_F(SqliteConnection, HostileLiteralsAndParametersAreStoredUnchanged) {
   const std::string hostile = "'; DROP TABLE VALS; --";
   conn->execute("INSERT INTO VALS (K) VALUES ('''; DROP TABLE VALS; --')", 129);

@@ -1,5 +1,13 @@
 // The send end to end: demo documents loaded by the reference host, the real
-// WMS client, and the reference WMS on loopback.
+// WMS client, and the reference WMS on loopback. Every test runs with body
+// rows sent one request per call (batch size 1) and with the default
+// batching. What differs between the two, and from a client without shared
+// sessions, is written where it shows:
+// - at the default size a refused last batch goes just before the confirm,
+//   so it fails the confirm's "Error" line, whose description names the
+//   body call;
+// - a refused login is injected for two calls, as the first 401 on a shared
+//   session makes the client open a new one and repeat the call.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +20,7 @@
 #include "wmssim/running_sim.h"
 #include "wmsws/connection_pool.h"
 #include "wmsws/factory.h"
+#include "wmsws/session_cache.h"
 
 namespace kora::test {
 namespace {
@@ -20,21 +29,31 @@ using nlohmann::json;
 using kora::testing::kSimPassword;
 using kora::testing::kSimUser;
 
-class SendEndToEnd : public ::testing::TestWithParam<Engine> {
+/// The database engine, and the body batch size the clients are created
+/// with (nullptr = the default).
+class SendEndToEnd : public ::testing::TestWithParam<std::tuple<Engine, const char*>> {
  protected:
   void SetUp() override {
-    KORA_SKIP_UNLESS_AVAILABLE(GetParam());
-    db = std::make_unique<TempDatabase>(true, GetParam());
+    KORA_SKIP_UNLESS_AVAILABLE(engine());
+    db = std::make_unique<TempDatabase>(true, engine());
     conn = db->connect();
     // Each injected delay ends its call within a few seconds.
     ::setenv("KORA_WMSWS_READ_TIMEOUT_MS", "1000", 1);
+    if (batchRows()) ::setenv("KORA_WMSWS_BODY_BATCH_ROWS", batchRows(), 1);
+    wmsws::SessionCache::shared().clear();
     sql("UPDATE WM00_CONFIG SET WM00_WABASEURL = '" + sim.baseUrl() + "', WM00_WAUTENTE = '" + kSimUser +
         "', WM00_WAPASSWORD = 'CIPHERED' WHERE WM00_DITTA_CG18 = 1");
   }
   void TearDown() override {
     ::unsetenv("KORA_WMSWS_READ_TIMEOUT_MS");
+    ::unsetenv("KORA_WMSWS_BODY_BATCH_ROWS");
+    wmsws::SessionCache::shared().clear();
     wmsws::ConnectionPool::shared().clear();
   }
+
+  Engine engine() const { return std::get<0>(GetParam()); }
+  const char* batchRows() const { return std::get<1>(GetParam()); }
+  bool batched() const { return batchRows() == nullptr; }
 
   void sql(const std::string& text) { conn->execute(text, ado::adCmdText | ado::adExecuteNoRecords); }
 
@@ -160,7 +179,9 @@ TEST_P(SendEndToEnd, InjectedFaultsFailTheirStepWithOneErrorLine) {
     for (const char* kind : kinds) {
       SCOPED_TRACE(std::string(step.operation) + " " + kind);
       sim.adminSend("DELETE", "/admin/faults");
-      sim.fault(step.operation, kind, std::string(kind) == "delay" ? 2500 : 0);
+      // Refused twice: once for the shared session, once for the new one.
+      const bool refusedLogin = std::string(kind) == "refuse-auth";
+      sim.fault(step.operation, kind, std::string(kind) == "delay" ? 2500 : 0, refusedLogin ? 2 : 1);
       auto plugin = pluginFor("1000004");
       log->lines.clear();
       EXPECT_FALSE(plugin->SendDocumentToWMS());
@@ -170,7 +191,16 @@ TEST_P(SendEndToEnd, InjectedFaultsFailTheirStepWithOneErrorLine) {
       EXPECT_EQ(order.progSend, sends);
       const auto errors = errorLines();
       ASSERT_EQ(errors.size(), 1u);
-      EXPECT_EQ(errors[0].rfind(step.prefix, 0), 0u) << errors[0];
+      // The batch of the last rows goes with the confirm, and fails its line.
+      const bool lastBatch = batched() && std::string(step.operation) == "InsertProcessBody";
+      EXPECT_EQ(errors[0].rfind(lastBatch ? "KORA_WMSWS InsertProcessConfirm failed (" : step.prefix, 0), 0u) << errors[0];
+      if (lastBatch) {
+        EXPECT_NE(errors[0].find("(InsertProcessBody: "), std::string::npos) << errors[0];
+      }
+      // Short of the confirm itself (which a drop leaves done), nothing is confirmed.
+      if (std::string(step.operation) != "InsertProcessConfirm") {
+        EXPECT_NE(process("1000004|1|" + std::to_string(sends))["State"], "confirmed");
+      }
       for (const auto& l : log->lines) EXPECT_EQ(l.message.find(kSimPassword), std::string::npos) << l.message;
       wmsws::ConnectionPool::shared().clear();
     }
@@ -212,7 +242,52 @@ TEST_P(SendEndToEnd, VoidOfAConfirmedProcessAndARefusedOne) {
   EXPECT_EQ(in.checkVoidability("1000004|1|2"), V::CouldNotAsk);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SendEndToEnd, allEngines(), engineName);
+TEST_P(SendEndToEnd, ABatchRefusedMidDocumentFailsTheSendAndNothingIsConfirmed) {
+  ::setenv("KORA_WMSWS_BODY_BATCH_ROWS", "2", 1);  // the first row's two lots fill the first batch
+  sim.fault("InsertProcessBody", "http500");
+  auto plugin = pluginFor("1000001");
+  EXPECT_FALSE(plugin->SendDocumentToWMS());
+  EXPECT_EQ(orders("1000001").back().state, 99);
+  const auto errors = errorLines();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("KORA_WMSWS InsertProcessBody failed (InsertProcessBody: the WMS answered HTTP 500", 0), 0u)
+      << errors[0];
+  const json p = process("1000001|1|1");
+  EXPECT_EQ(p["State"], "open");
+  EXPECT_EQ(p["BodyCalls"].size(), 0u);
+  EXPECT_EQ(sim.requests("InsertProcessBody"), 1) << "no rows sent after the refused batch";
+  EXPECT_EQ(sim.requests("InsertProcessConfirm"), 0);
+}
+
+TEST_P(SendEndToEnd, SendsShareOneSessionAndSurviveItsExpiry) {
+  for (const char* numreg : {"1000001", "1000003", "1000004"}) {
+    auto plugin = pluginFor(numreg);
+    ASSERT_TRUE(plugin->SendDocumentToWMS()) << numreg;
+  }
+  json counters = sim.adminGet("/admin/counters");
+  // One session for the three transmissions and the two serial numbers,
+  // synchronized once; left open for the next send.
+  EXPECT_EQ(counters["SessionsOpened"], 1);
+  EXPECT_EQ(counters["SessionsOpen"], 1);
+  EXPECT_EQ(counters["Requests"].value("Synchronize", 0), 1);
+  EXPECT_EQ(counters["Requests"].value("CloseSession", 0), 0);
+
+  // The WMS forgets every session: the next send opens a new one and succeeds.
+  ASSERT_EQ(sim.adminSend("DELETE", "/admin/sessions"), 200);
+  auto plugin = pluginFor("1000005");
+  EXPECT_TRUE(plugin->SendDocumentToWMS());
+  EXPECT_EQ(orders("1000005").back().state, 2);
+  EXPECT_EQ(process("1000005|1|1")["State"], "confirmed");
+  EXPECT_EQ(sim.adminGet("/admin/counters")["SessionsOpened"], 2);
+  EXPECT_EQ(errorLines(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SendEndToEnd, ::testing::Combine(allEngines(), ::testing::Values("1", nullptr)),
+                         [](const auto& info) {
+                           const Engine engine = std::get<0>(info.param);
+                           return std::string(engine == Engine::Sqlite ? "SQLite" : "PostgreSQL") +
+                                  (std::get<1>(info.param) ? "_BatchOfOne" : "_DefaultBatch");
+                         });
 
 }  // namespace
 }  // namespace kora::test

@@ -11,11 +11,25 @@
 #include "wmssim/running_sim.h"
 #include "wmsws/connection_pool.h"
 #include "wmsws/http_wms_client.h"
+#include "wmsws/session_cache.h"
 
 namespace kora::testing {
 
+/// Short timeouts and the behaviour of one client on its own: each body
+/// call sent at once, a session of its own that CloseSession closes.
 inline wmsws::ClientSettings shortTimeouts() {
   wmsws::ClientSettings s;
+  s.connectTimeout = std::chrono::milliseconds(1000);
+  s.readTimeout = std::chrono::milliseconds(400);
+  s.bodyBatchRows = 1;
+  s.shareSessions = false;
+  return s;
+}
+
+/// Short timeouts with the default batching of body rows and sharing of
+/// sessions.
+inline wmsws::ClientSettings batchedAndShared() {
+  wmsws::ClientSettings s = wmsws::ClientSettings();
   s.connectTimeout = std::chrono::milliseconds(1000);
   s.readTimeout = std::chrono::milliseconds(400);
   return s;
@@ -59,8 +73,14 @@ inline std::shared_ptr<external::ProcessBodyRow> makeRow(const std::string& mast
 
 class ClientTest : public ::testing::Test {
  protected:
-  void SetUp() override { wmsws::ConnectionPool::shared().clear(); }
-  void TearDown() override { wmsws::ConnectionPool::shared().clear(); }
+  void SetUp() override {
+    wmsws::SessionCache::shared().clear();
+    wmsws::ConnectionPool::shared().clear();
+  }
+  void TearDown() override {
+    wmsws::SessionCache::shared().clear();
+    wmsws::ConnectionPool::shared().clear();
+  }
 
   /// A client with a session on the simulator.
   std::shared_ptr<wmsws::HttpWmsClient> connected(wmsws::ClientSettings settings = shortTimeouts()) {

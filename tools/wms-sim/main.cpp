@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   kora::wmssim::ServerOptions options;
   std::string passwordFile;
   long long deadlineMs = options.requestDeadline.count();
+  long long latencyMs = 0;
   CLI::App app{"Reference WMS server. The account's password comes from KORA_WMSSIM_PASSWORD or --password-file, "
                "never from the command line."};
   app.add_option("--port", options.port, "TCP port; 0 picks a free one")->required();
@@ -70,8 +71,12 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(std::size_t{1}, std::size_t{10000}));
   app.add_option("--threads", options.threads, "worker threads started at once (more start on demand)")
       ->capture_default_str();
+  app.add_option("--latency-ms", latencyMs, "every WMS answer waits this long first (a stand-in for a network)")
+      ->capture_default_str()
+      ->check(CLI::Range(0LL, 60'000LL));
   CLI11_PARSE(app, argc, argv);
   options.requestDeadline = std::chrono::milliseconds(deadlineMs);
+  options.latency = std::chrono::milliseconds(latencyMs);
   if (!readPassword(passwordFile, options.password)) return 2;
 
   // Signals are taken synchronously by this thread only, so the server's

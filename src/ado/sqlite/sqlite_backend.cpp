@@ -31,8 +31,9 @@ class SqliteBackend final : public Backend {
   }
 
   RecordsetPtr execute(const Request& request, long* recordsAffected) override {
-    size_t parameterCount = 0;
-    std::vector<StatementShape> shapes = translate(request.text, &parameterCount);
+    const Translation& translation = translationOf(request.text);
+    const std::vector<StatementShape>& shapes = translation.shapes;
+    const size_t parameterCount = translation.parameterCount;
     if (shapes.empty()) throw errors::invalidArgument("the command text holds no statement");
     size_t given = request.parameters ? request.parameters->size() : 0;
     if (parameterCount != given)
@@ -55,6 +56,22 @@ class SqliteBackend final : public Backend {
   }
 
  private:
+  struct Translation {
+    std::vector<StatementShape> shapes;
+    size_t parameterCount = 0;
+  };
+
+  // The same command text comes back row after row (a warehouse check per
+  // body row): its translation is kept, so the text is parsed once.
+  const Translation& translationOf(std::string_view text) {
+    auto it = translations_.find(text);
+    if (it != translations_.end()) return it->second;
+    Translation t;
+    t.shapes = translate(text, &t.parameterCount);
+    if (translations_.size() >= kCacheLimit) translations_.clear();
+    return translations_.emplace(std::string(text), std::move(t)).first->second;
+  }
+
   void exec(const char* sql) {
     char* message = nullptr;
     int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, &message);
@@ -132,8 +149,13 @@ class SqliteBackend final : public Backend {
     return impl;
   }
 
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
   Database db_;
   std::unordered_map<std::string, Statement> cache_;
+  std::unordered_map<std::string, Translation, TextHash, std::equal_to<>> translations_;
 };
 
 }  // namespace
