@@ -228,15 +228,20 @@ TEST_P(PickingOrdersTest, TheDatabaseRecordsWhenEachOrderWasInserted) {
 
 constexpr const char* kSchemas[] = {"db/schema.sqlite.sql", "db/schema.tsql.sql", "db/schema.postgresql.sql"};
 
+std::string schemaText(const char* file) {
+  std::ifstream in(std::string(KORA_SOURCE_DIR) + "/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(Schemas, EveryOneFillsTheInsertionTimeByItself) {
   for (const char* file : kSchemas) {
     SCOPED_TRACE(file);
-    std::ifstream in(std::string(KORA_SOURCE_DIR) + "/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto column = text.str().find("  WM10_DATAINS ");
+    const std::string text = schemaText(file);
+    const auto column = text.find("  WM10_DATAINS ");
     ASSERT_NE(column, std::string::npos);
-    const std::string line = text.str().substr(column, text.str().find('\n', column) - column);
+    const std::string line = text.substr(column, text.find('\n', column) - column);
     EXPECT_NE(line.find("NOT NULL"), std::string::npos) << line;
     EXPECT_NE(line.find("DEFAULT"), std::string::npos) << line;
   }
@@ -245,10 +250,7 @@ TEST(Schemas, EveryOneFillsTheInsertionTimeByItself) {
 TEST(Schemas, EachDeclaresOneSendNumberPerDocument) {
   for (const char* file : kSchemas) {
     SCOPED_TRACE(file);
-    std::ifstream in(std::string(KORA_SOURCE_DIR) + "/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("CREATE UNIQUE INDEX WM10_ORDPREL_SEND ON WM10_ORDPREL (WM10_DITTA_CG18, "
+    EXPECT_NE(schemaText(file).find("CREATE UNIQUE INDEX WM10_ORDPREL_SEND ON WM10_ORDPREL (WM10_DITTA_CG18, "
                               "WM10_NUMREG_CO99, WM10_PROGINVIO);"),
               std::string::npos);
   }

@@ -21,12 +21,8 @@ class SimRequests : public ::testing::Test {
   }
 
   void SetUp() override {
-    auto c = sim.raw();
-    c.set_basic_auth(kSimUser, kSimPassword);
-    auto res = c.Post("/api/v1/session", json{{"CompanyCode", 7}, {"WmsEnvironment", "TEST"}}.dump(), "application/json");
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->status, 201) << res->body;
-    token = json::parse(res->body)["Token"];
+    token = sim.openSession(7);
+    ASSERT_FALSE(token.empty());
     openId = createProcess("NR1|7|1");
     confirmedId = createProcess("NR2|7|1");
     ASSERT_EQ(post("/api/v1/processes/" + confirmedId + "/confirm", R"({"MasterKey":"NR2|7|1"})")->status, 200);

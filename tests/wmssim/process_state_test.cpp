@@ -19,12 +19,8 @@ using nlohmann::json;
 class SimProcessState : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto c = sim.raw();
-    c.set_basic_auth(kSimUser, kSimPassword);
-    auto res = c.Post("/api/v1/session", json{{"CompanyCode", 7}, {"WmsEnvironment", "TEST"}}.dump(), "application/json");
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->status, 201) << res->body;
-    token = json::parse(res->body)["Token"];
+    token = sim.openSession(7);
+    ASSERT_FALSE(token.empty());
   }
 
   httplib::Result post(const std::string& path, const json& body) {
@@ -85,11 +81,8 @@ TEST_F(SimProcessState, AnswersEachStateOfTheLatestProcessWithTheKey) {
 
 TEST_F(SimProcessState, IsScopedToTheSessionsCompanyAndChecksItsCaller) {
   open("K|7|1");
-  auto c = sim.raw();
-  c.set_basic_auth(kSimUser, kSimPassword);
-  auto res = c.Post("/api/v1/session", json{{"CompanyCode", 8}, {"WmsEnvironment", "TEST"}}.dump(), "application/json");
-  ASSERT_TRUE(res);
-  const std::string otherCompany = json::parse(res->body)["Token"];
+  const std::string otherCompany = sim.openSession(8);
+  ASSERT_FALSE(otherCompany.empty());
   EXPECT_EQ(state("K|7|1", otherCompany).second.value("State", ""), "unknown");
 
   EXPECT_EQ(state("K|7|1", "not-a-session").first, 401);

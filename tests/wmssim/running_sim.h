@@ -67,6 +67,17 @@ class RunningSim {
     ASSERT_EQ(adminSend("PUT", "/admin/faults/" + operation, {{"Kind", kind}, {"DelayMs", delayMs}, {"Count", count}}), 200);
   }
 
+  /// Opens a WMS session for `company` and gives its token ("" when refused).
+  std::string openSession(int company) const {
+    auto c = raw();
+    c.set_basic_auth(kSimUser, kSimPassword);
+    auto res = c.Post("/api/v1/session", nlohmann::json{{"CompanyCode", company}, {"WmsEnvironment", "TEST"}}.dump(),
+                      "application/json");
+    EXPECT_TRUE(res && res->status == 201) << (res ? res->body : "no answer");
+    if (!res || res->status != 201) return {};
+    return nlohmann::json::parse(res->body)["Token"];
+  }
+
   int64_t requests(const std::string& operation) const {
     auto state = adminGet("/admin/state");
     return state["Requests"].value(operation, int64_t{0});
