@@ -141,6 +141,25 @@ TEST_F(SqliteConnection, ValuesComeBackAsTheirDeclaredSubtypes) {
   EXPECT_EQ(rs->fieldInfo(4).type, VarType::Date);
 }
 
+TEST_F(SqliteConnection, AKeptStatementShowsTheColumnsOfAChangedTable) {
+  // The statement and its columns are kept from the first run; a table
+  // changed since then gives its new columns and types on the very next run.
+  conn->execute("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1)", 129);
+  const std::string select = "SELECT * FROM T";
+  EXPECT_EQ(conn->execute(select, adCmdText)->fieldCount(), 1u);
+  conn->execute("ALTER TABLE T ADD COLUMN B DECIMAL(18, 2) DEFAULT 2.5", 129);
+  auto rs = conn->execute(select, adCmdText);
+  ASSERT_EQ(rs->fieldCount(), 2u);
+  EXPECT_EQ(rs->fieldInfo(1).name, "B");
+  EXPECT_EQ(rs->fieldInfo(1).type, VarType::Decimal);
+  EXPECT_EQ(rs->value("B"), Variant(dec("2.5")));
+  conn->execute("DROP TABLE T; CREATE TABLE T (C TEXT); INSERT INTO T VALUES ('x')", 129);
+  rs = conn->execute(select, adCmdText);
+  ASSERT_EQ(rs->fieldCount(), 1u);
+  EXPECT_EQ(rs->fieldInfo(0).name, "C");
+  EXPECT_EQ(rs->value("C"), Variant("x"));
+}
+
 TEST_F(SqliteConnection, QueriesOfOneShapeWithDifferentLiteralsGetTheirOwnRows) {
   conn->execute("INSERT INTO VALS (K, N, Q) VALUES ('a', 1, 1.5), ('b', 2, 2.5), ('c''s', 3, 3.5)", 129);
   const struct {

@@ -79,16 +79,42 @@ class SqliteBackend final : public Backend {
     check(db_.get(), rc);
   }
 
-  sqlite3_stmt* statementFor(const StatementShape& shape, Statement& once) {
+  // A prepared statement and its columns. The columns are read from the
+  // declared types once, and again only after SQLite has re-prepared the
+  // statement (a schema change may have changed them).
+  struct Prepared {
+    Statement stmt;
+    std::vector<ColumnKind> kinds;
+    std::vector<FieldInfo> fields;
+    int describedAt = -1;  // SQLITE_STMTSTATUS_REPREPARE when described
+
+    void describe() {
+      sqlite3_stmt* s = stmt.get();
+      const int reprepared = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+      if (describedAt == reprepared) return;
+      const int columns = sqlite3_column_count(s);
+      kinds.clear();
+      fields.clear();
+      for (int i = 0; i < columns; ++i) {
+        const char* decl = sqlite3_column_decltype(s, i);
+        kinds.push_back(columnKind(decl));
+        fields.push_back(FieldInfo{sqlite3_column_name(s, i), declaredSubtype(decl)});
+      }
+      describedAt = reprepared;
+    }
+  };
+
+  Prepared& statementFor(const StatementShape& shape, Prepared& once) {
     if (!shape.cacheable) {
-      once = prepare(db_.get(), shape.sql);
-      return once.get();
+      once.stmt = prepare(db_.get(), shape.sql);
+      return once;
     }
     auto it = cache_.find(shape.sql);
-    if (it != cache_.end()) return it->second.get();
-    Statement stmt = prepare(db_.get(), shape.sql, true);
+    if (it != cache_.end()) return it->second;
+    Prepared prepared;
+    prepared.stmt = prepare(db_.get(), shape.sql, true);
     if (cache_.size() >= kCacheLimit) cache_.clear();
-    return cache_.emplace(shape.sql, std::move(stmt)).first->second.get();
+    return cache_.emplace(shape.sql, std::move(prepared)).first->second;
   }
 
   void bind(sqlite3_stmt* stmt, const StatementShape& shape, const Request& request) {
@@ -111,30 +137,28 @@ class SqliteBackend final : public Backend {
   // Runs one statement; rows come back as an open recordset, anything else
   // as a closed one.
   std::unique_ptr<Recordset::Impl> run(const StatementShape& shape, const Request& request, long& affected) {
-    Statement once;
-    sqlite3_stmt* stmt = statementFor(shape, once);
+    Prepared once;
+    Prepared& prepared = statementFor(shape, once);
+    sqlite3_stmt* stmt = prepared.stmt.get();
     ResetOnExit reset(stmt);
     bind(stmt, shape, request);
     auto impl = std::make_unique<Recordset::Impl>();
     impl->forwardOnly = request.forwardOnly;
-    int columns = sqlite3_column_count(stmt);
+    // The first step re-prepares a statement whose tables changed since it
+    // was prepared, so its columns are read after it.
+    int rc = sqlite3_step(stmt);
+    prepared.describe();
+    const int columns = static_cast<int>(prepared.kinds.size());
     if (columns == 0) {
-      int rc;
-      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      }
+      while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
       check(db_.get(), rc);
       if (sqlite3_stmt_readonly(stmt) == 0) affected = (affected < 0 ? 0 : affected) + sqlite3_changes(db_.get());
       return impl;
     }
-    std::vector<ColumnKind> kinds(static_cast<size_t>(columns));
-    for (int i = 0; i < columns; ++i) {
-      const char* decl = sqlite3_column_decltype(stmt, i);
-      kinds[static_cast<size_t>(i)] = columnKind(decl);
-      impl->store->appendField(FieldInfo{sqlite3_column_name(stmt, i), declaredSubtype(decl)});
-    }
-    int rc;
+    const std::vector<ColumnKind>& kinds = prepared.kinds;
+    for (const FieldInfo& field : prepared.fields) impl->store->appendField(field);
     std::vector<Variant> row;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
       if (!request.wantRecords) continue;
       row.clear();
       row.reserve(static_cast<size_t>(columns));
@@ -154,7 +178,7 @@ class SqliteBackend final : public Backend {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   Database db_;
-  std::unordered_map<std::string, Statement> cache_;
+  std::unordered_map<std::string, Prepared> cache_;
   std::unordered_map<std::string, Translation, TextHash, std::equal_to<>> translations_;
 };
 
