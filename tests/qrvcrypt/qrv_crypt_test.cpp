@@ -9,6 +9,7 @@
 #include "external/srvlog.h"
 #include "qrvcrypt/qrv_crypt.h"
 #include "support/recording_log.h"
+#include "support/scoped_env.h"
 #include "qrvcrypt/xor_cipher.h"
 
 namespace kora::qrvcrypt {
@@ -18,21 +19,7 @@ namespace fs = std::filesystem;
 using automation::Error;
 using automation::Variant;
 
-// Sets an environment variable for a scope and restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { previous_ ? ::setenv(name_, previous_->c_str(), 1) : ::unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using kora::test::ScopedEnv;
 
 Variant decryptLateBound(const std::string& text) {
   registerQrvCrypt();

@@ -14,6 +14,7 @@
 #include "qrvcrypt/xor_cipher.h"
 #include "server_fixture.h"
 #include "support/temp_database.h"
+#include "support/scoped_env.h"
 #include "support/variant_print.h"
 #include "wmssim/running_sim.h"
 
@@ -27,21 +28,7 @@ const char* const kHostLibrary = KORA_BINARY_DIR "/libKORA_HOST.so";
 constexpr const char* kBatchProgId = "KORA_PLUGINREGDOC.CLSWM_REGDOCDADB";
 constexpr const char* kKey = "in-process-key";
 
-/// Sets an environment variable for a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~ScopedEnv() { previous_ ? ::setenv(name_, previous_->c_str(), 1) : ::unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using kora::test::ScopedEnv;
 
 class BatchInProcessTest : public test::RegistryFixture {
  protected:
