@@ -70,6 +70,14 @@ Fixture& fixture() {
   return f;
 }
 
+/// The benchmark's own connection, opened as the component opens its own
+/// (no SQLite mutexes: a connection serves one thread).
+sqlite3* openFloorConnection(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  return db;
+}
+
 struct Stmt {
   sqlite3_stmt* st = nullptr;
   Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
@@ -88,8 +96,7 @@ void BM_WarehouseCheck_Dal(benchmark::State& state) {
 
 void BM_WarehouseCheck_HandWritten(benchmark::State& state) {
   auto& f = fixture();
-  sqlite3* db = nullptr;
-  sqlite3_open(f.path.c_str(), &db);
+  sqlite3* db = openFloorConnection(f.path);
   {
     Stmt q(db, "SELECT * FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = ? AND WM01_CODDEP_MG58 = ?");
     for (auto _ : state) {
@@ -117,8 +124,7 @@ void BM_StockFailure_Dal(benchmark::State& state) {
 
 void BM_StockFailure_HandWritten(benchmark::State& state) {
   auto& f = fixture();
-  sqlite3* db = nullptr;
-  sqlite3_open(f.path.c_str(), &db);
+  sqlite3* db = openFloorConnection(f.path);
   {
     Stmt wh(db, "SELECT COUNT(WM01_DITTA_CG18) FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = ? AND WM01_CODDEP_MG58 = ?");
     Stmt mv(db,
@@ -145,9 +151,13 @@ void BM_StockFailure_HandWritten(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_WarehouseCheck_Dal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarehouseCheck_HandWritten)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StockFailure_Dal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StockFailure_HandWritten)->Unit(benchmark::kMillisecond);
+// The database is built before the first benchmark, outside every measured
+// function, so a callgrind count of one BM_ function is that check alone.
+void buildFixture(const benchmark::State&) { fixture(); }
+
+BENCHMARK(BM_WarehouseCheck_Dal)->Setup(buildFixture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarehouseCheck_HandWritten)->Setup(buildFixture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockFailure_Dal)->Setup(buildFixture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockFailure_HandWritten)->Setup(buildFixture)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -28,6 +28,16 @@ class Backend {
   /// changed by the statements, or -1 when none of them changes rows.
   virtual RecordsetPtr execute(const Request& request, long* recordsAffected) = 0;
 
+  /// What a lookup keeps of the first result of a text.
+  struct FirstRow {
+    bool returnsRows = false;  ///< false: the first statement returns no rows at all
+    bool found = false;        ///< the result has a row
+    Variant first;             ///< the first value of that row
+  };
+  /// Runs the statements as execute does, with the same errors, and keeps
+  /// only the first value of the first result's first row.
+  virtual FirstRow firstRow(const Request& request);
+
   /// The database engine behind the backend.
   virtual Engine engine() const = 0;
 

@@ -98,6 +98,26 @@ RecordsetPtr Connection::execute(std::string_view commandText, const std::vector
   return backend_->execute(request, recordsAffected);
 }
 
+bool Connection::lookup(std::string_view commandText, Variant* first) {
+  if (!backend_) throw errors::connectionClosed();
+  if (observer_) observer_->commandExecuted(commandText, {}, adCmdText);
+  Backend::Request request;
+  request.text = commandText;
+  request.forwardOnly = cursorLocation_ == CursorLocation::Server;
+  Backend::FirstRow row = backend_->firstRow(request);
+  if (!row.returnsRows) throw errors::objectClosed();
+  if (first) *first = std::move(row.first);
+  return row.found;
+}
+
+Variant Connection::lookupValue(std::string_view commandText) {
+  Variant first;
+  if (!lookup(commandText, &first)) throw errors::bofOrEof();
+  return first;
+}
+
+bool Connection::lookupFindsRow(std::string_view commandText) { return lookup(commandText, nullptr); }
+
 Variant Connection::get(std::string_view member) {
   if (sameName(member, "ConnectionString")) return Variant(connectionString_);
   if (sameName(member, "State")) return Variant(static_cast<int32_t>(state()));

@@ -73,6 +73,16 @@ class Connection : public com::Object {
   RecordsetPtr execute(std::string_view commandText, const std::vector<Variant>& parameters,
                        long options = adCmdText, long* recordsAffected = nullptr);
 
+  /// Lookups made once per body row, with no recordset built: the same
+  /// statements run with the same errors as execute(commandText, adCmdText),
+  /// and the observer sees the same command. lookupValue gives the first
+  /// value of the first result's first row (3021 when it has no row);
+  /// lookupFindsRow whether that result has a row. Both raise 3704 when the
+  /// first statement returns no rows at all, as reading its closed recordset
+  /// would.
+  Variant lookupValue(std::string_view commandText);
+  bool lookupFindsRow(std::string_view commandText);
+
   // Late-bound surface: ConnectionString, State, CursorLocation,
   // CommandTimeout, Execute, Open, Close.
   Variant get(std::string_view member) override;
@@ -80,6 +90,9 @@ class Connection : public com::Object {
   Variant call(std::string_view member, std::span<Variant> args) override;
 
  private:
+  /// Whether the lookup found a row; its first value goes to `first` if given.
+  bool lookup(std::string_view commandText, Variant* first);
+
   std::string connectionString_;
   CursorLocation cursorLocation_ = CursorLocation::Client;
   std::shared_ptr<CommandObserver> observer_;

@@ -71,10 +71,12 @@ Variant Field::value() const {
 // --- Recordset ---
 
 Recordset::Recordset() : impl_(std::make_unique<Impl>()) {}
-Recordset::Recordset(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Recordset::Recordset(PassKey, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Recordset::~Recordset() = default;
 
-RecordsetPtr Recordset::fromImpl(std::unique_ptr<Impl> impl) { return RecordsetPtr(new Recordset(std::move(impl))); }
+RecordsetPtr Recordset::fromImpl(std::unique_ptr<Impl> impl) {
+  return std::make_shared<Recordset>(PassKey{}, std::move(impl));
+}
 
 void Recordset::appendField(std::string name, VarType type) {
   if (impl_->state == ObjectState::Open) throw errors::objectOpen();
@@ -114,9 +116,11 @@ ObjectState Recordset::state() const { return impl_->state; }
 
 void Recordset::close() {
   if (impl_->state != ObjectState::Open) throw errors::objectClosed();
-  auto fresh = std::make_shared<detail::RowStore>();
-  for (const auto& f : impl_->store->fields()) fresh->appendField(f);
-  impl_->store = std::move(fresh);
+  // The columns stay (a closed recordset still lists them); clones keep the rows.
+  if (impl_->store.use_count() == 1)
+    impl_->store->clearRows();
+  else
+    impl_->store = std::make_shared<detail::RowStore>(impl_->store->fieldList());
   impl_->view.reset();
   impl_->filtered.reset();
   impl_->filter.reset();

@@ -131,8 +131,17 @@ class Recordset : public com::Object {
   static RecordsetPtr fromImpl(std::unique_ptr<Impl> impl);
 
  private:
+  // Lets fromImpl use make_shared (one allocation for the object and its
+  // count) while nobody else reaches the constructor.
+  struct PassKey {
+    explicit PassKey() = default;
+  };
+
+ public:
+  Recordset(PassKey, std::unique_ptr<Impl> impl);
+
+ private:
   friend class Field;
-  explicit Recordset(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

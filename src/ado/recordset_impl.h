@@ -15,6 +15,9 @@ namespace kora::ado {
 /// The state behind a Recordset. The rows and the view over them are held
 /// through shared pointers, so a clone copies two pointers, not the rows.
 struct Recordset::Impl {
+  Impl() = default;
+  explicit Impl(std::shared_ptr<detail::RowStore> rows) : store(std::move(rows)) {}
+
   std::shared_ptr<detail::RowStore> store = std::make_shared<detail::RowStore>();
   /// Row numbers of the view, in view order; nullptr: every row, in stored order.
   std::shared_ptr<const std::vector<uint32_t>> view;

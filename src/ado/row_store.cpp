@@ -28,7 +28,7 @@ bool sameNameNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void RowStore::appendField(FieldInfo info) {
+void FieldList::append(FieldInfo info) {
   fields_.push_back(std::move(info));
   if (fields_.size() < kLinearSearchLimit) return;
   // The first of two same-named columns wins, as the linear search does.
@@ -38,10 +38,14 @@ void RowStore::appendField(FieldInfo info) {
   byName_.emplace(lowerName(fields_.back().name), fields_.size() - 1);
 }
 
-std::optional<size_t> RowStore::find(std::string_view name) const {
+std::optional<size_t> FieldList::find(std::string_view name) const {
   if (fields_.size() < kLinearSearchLimit) {
-    for (size_t i = 0; i < fields_.size(); ++i)
-      if (sameNameNoCase(fields_[i].name, name)) return i;
+    // Callers mostly spell a name as the column has it: a comparison of
+    // bytes settles that, the case-blind one runs only when it fails.
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const std::string& field = fields_[i].name;
+      if (field.size() == name.size() && (field == name || sameNameNoCase(field, name))) return i;
+    }
     return std::nullopt;
   }
   auto it = byName_.find(lowerName(name));
@@ -49,12 +53,28 @@ std::optional<size_t> RowStore::find(std::string_view name) const {
   return it->second;
 }
 
+void RowStore::appendField(FieldInfo info) {
+  // A list other stores or a kept statement share is copied before it changes.
+  if (!fields_)
+    fields_ = std::make_shared<FieldList>();
+  else if (fields_.use_count() > 1)
+    fields_ = std::make_shared<FieldList>(*fields_);
+  fields_->append(std::move(info));
+}
+
 void RowStore::appendRow(std::vector<Variant>&& values) {
-  if (values.size() != fields_.size())
-    throw errors::invalidArgument("a row needs " + std::to_string(fields_.size()) + " values, " +
+  if (values.size() != fieldCount())
+    throw errors::invalidArgument("a row needs " + std::to_string(fieldCount()) + " values, " +
                                   std::to_string(values.size()) + " given");
   for (auto& v : values) cells_.push_back(std::move(v));
   ++rows_;
+}
+
+void RowStore::clearRows() {
+  cells_.clear();
+  rows_ = 0;
+  std::lock_guard lock(indexes_.mutex);
+  indexes_.byField.clear();
 }
 
 std::shared_ptr<const RowStore::IntegerIndex> RowStore::integerIndex(size_t field) const {

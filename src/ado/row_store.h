@@ -15,22 +15,71 @@
 
 namespace kora::ado::detail {
 
+/// The columns of a recordset and a by-name lookup over them. A kept
+/// statement describes its columns once and every result it gives shares the
+/// list; a list is changed only while one store alone holds it.
+class FieldList {
+ public:
+  void append(FieldInfo info);
+  size_t size() const { return fields_.size(); }
+  const FieldInfo& operator[](size_t index) const { return fields_[index]; }
+  const std::vector<FieldInfo>& all() const { return fields_; }
+  /// Index of the field named `name`, ignoring ASCII case.
+  std::optional<size_t> find(std::string_view name) const;
+
+ private:
+  std::vector<FieldInfo> fields_;
+  // Lower-case name -> index, built once there are enough fields for a
+  // linear search to cost more than hashing.
+  std::unordered_map<std::string, size_t> byName_;
+};
+
 /// The rows of a recordset, shared by the recordset and its clones. Cells are
 /// stored row by row; once a recordset is open and shared nothing changes them.
 class RowStore {
  public:
+  RowStore() = default;
+  /// An empty store over columns described elsewhere.
+  explicit RowStore(std::shared_ptr<FieldList> fields) : fields_(std::move(fields)) {}
+
   void appendField(FieldInfo info);
-  size_t fieldCount() const { return fields_.size(); }
-  const FieldInfo& field(size_t index) const { return fields_[index]; }
-  const std::vector<FieldInfo>& fields() const { return fields_; }
+  size_t fieldCount() const { return fields_ ? fields_->size() : 0; }
+  const FieldInfo& field(size_t index) const { return (*fields_)[index]; }
+  /// The shared column list; nullptr while there are no columns.
+  const std::shared_ptr<FieldList>& fieldList() const { return fields_; }
   /// Index of the field named `name`, ignoring ASCII case.
-  std::optional<size_t> find(std::string_view name) const;
+  std::optional<size_t> find(std::string_view name) const {
+    return fields_ ? fields_->find(name) : std::nullopt;
+  }
 
   size_t rowCount() const { return rows_; }
   /// The first cell of row `row`; the row's cells follow it in field order.
-  const Variant* row(size_t row) const { return cells_.data() + row * fields_.size(); }
+  const Variant* row(size_t row) const { return cells_.data() + row * fieldCount(); }
   void appendRow(std::vector<Variant>&& values);
-  void reserveRows(size_t rows) { cells_.reserve(rows * fields_.size()); }
+  /// Appends a row whose cells `cell(i)` gives, in field order, without a
+  /// row of its own in between; a throwing `cell` leaves the rows as they were.
+  template <class CellOf>
+  void appendRowOf(CellOf&& cell) {
+    // Converts to the cell where the vector constructs it, so the value is
+    // made in place rather than made, moved and destroyed.
+    struct InPlace {
+      CellOf& cell;
+      size_t index;
+      operator Variant() const { return cell(index); }
+    };
+    const size_t before = cells_.size(), columns = fieldCount();
+    if (before == 0) cells_.reserve(columns);
+    try {
+      for (size_t i = 0; i < columns; ++i) cells_.emplace_back(InPlace{cell, i});
+    } catch (...) {
+      cells_.resize(before);
+      throw;
+    }
+    ++rows_;
+  }
+  void reserveRows(size_t rows) { cells_.reserve(rows * fieldCount()); }
+  /// Drops every row, keeping the columns.
+  void clearRows();
 
   /// Row numbers by the whole-number value of one field, in row order.
   using IntegerIndex = std::unordered_map<int64_t, std::vector<uint32_t>>;
@@ -41,10 +90,8 @@ class RowStore {
   std::shared_ptr<const IntegerIndex> integerIndex(size_t field) const;
 
  private:
-  std::vector<FieldInfo> fields_;
-  // Lower-case name -> index, built once there are enough fields for a
-  // linear search to cost more than hashing.
-  std::unordered_map<std::string, size_t> byName_;
+  // Shared and never changed while shared (see appendField).
+  std::shared_ptr<FieldList> fields_;
   std::vector<Variant> cells_;
   size_t rows_ = 0;
   struct BuiltIndex {

@@ -13,10 +13,15 @@ using automation::Error;
 
 namespace {
 
-/// True when a Variant number (as CDecN gives) is greater than 0.
+/// True when a number as CDecN gives it (always a Decimal) is greater than 0.
 bool positive(const Variant& number) {
-  return automation::truth(automation::gt(number, automation::typed(Variant(int32_t{0}))));
+  const automation::Decimal& value = number.decimal();
+  return !value.isZero() && !value.negative();
 }
+
+/// A whole number as CStr(CDecN(n)) writes it: its digits, no separators.
+/// The per-row checks write one into every statement.
+std::string wholeText(int64_t number) { return std::to_string(number); }
 
 /// A row number as the whole number written into a statement. Anything else
 /// (a Date, a fraction, a Boolean, text that is not a number, Null, Empty)
@@ -59,10 +64,13 @@ void CLSWM_PLUGINREGDOCDAL::Terminate() {
   m_Log.reset();
 }
 
-void CLSWM_PLUGINREGDOCDAL::writeLog(std::string level, std::string_view procedure, std::string message) {
-  std::string className(kClassName);
-  std::string procedureName(procedure);
-  com::deref(m_Log).WriteLog(level, className, procedureName, message);
+void CLSWM_PLUGINREGDOCDAL::writeLog(std::string_view level, std::string_view procedure, std::string_view message) {
+  auto& line = m_LogLine;
+  line.level.assign(level);
+  line.className.assign(kClassName);
+  line.procedure.assign(procedure);
+  line.message.assign(message);
+  com::deref(m_Log).WriteLog(line.level, line.className, line.procedure, line.message);
 }
 
 ado::Connection& CLSWM_PLUGINREGDOCDAL::conn() const { return com::deref(m_Connection); }
@@ -168,19 +176,18 @@ int16_t CLSWM_PLUGINREGDOCDAL::GetProgSend(int32_t f_CompanyCode, const std::str
 }
 
 // --- warehouse and movement checks ---
+// Run once per body row: each is one statement and a lookup of its first
+// row, without a recordset.
 
 bool CLSWM_PLUGINREGDOCDAL::IsWarehouseWMS(int32_t p_CompanyCode, const std::string& m_WarehouseCode) {
   writeLog("Trace", "IsWarehouseWMS", "IsWarehouseWMS start ...");
-  auto rs = conn().execute(
-      texts::countWmsWarehouse(CStr(CDecN(Variant(p_CompanyCode))), RTrimN(Variant(m_WarehouseCode))),
-      ado::adCmdText);
-  return positive(CDecN(rs->value(size_t{0})));
+  return positive(CDecN(
+      conn().lookupValue(texts::countWmsWarehouse(wholeText(p_CompanyCode), RTrimN(Variant(m_WarehouseCode))))));
 }
 
 bool CLSWM_PLUGINREGDOCDAL::IsMovementStock(int16_t p_causalmovement) {
   writeLog("Trace", "IsMovementStock", "IsMovementStock start ...");
-  auto rs = conn().execute(texts::stockMovementRule(CStr(CDecN(Variant(p_causalmovement)))), ado::adCmdText);
-  return positive(CDecN(rs->value(size_t{0})));
+  return positive(CDecN(conn().lookupValue(texts::stockMovementRule(wholeText(p_causalmovement)))));
 }
 
 bool CLSWM_PLUGINREGDOCDAL::WarehouseCheck(int32_t p_CompanyCode, const ado::RecordsetPtr& f_rstdoctesta,
@@ -191,15 +198,13 @@ bool CLSWM_PLUGINREGDOCDAL::WarehouseCheck(int32_t p_CompanyCode, const ado::Rec
   auto& body = com::deref(f_rstdoccorpo);
   header.moveFirst();
   const std::string headerWarehouse = RTrimN(header.value("DO11_CODDEP"));
-  const std::string company = CStr(CDecN(Variant(p_CompanyCode)));
+  const std::string company = wholeText(p_CompanyCode);
   // An empty body has no row outside the WMS, and no first row to move to.
   if (!(body.bof() && body.eof())) body.moveFirst();
   while (!body.eof() && result) {
     std::string warehouse = RTrimN(body.value("DO30_CODDEP_MG58"));
     if (warehouse.empty()) warehouse = headerWarehouse;
-    auto rs = conn().execute(texts::wmsWarehouseRows(company, warehouse), ado::adCmdText);
-    if (rs->bof() && rs->eof()) result = false;
-    if (rs->state() == ado::ObjectState::Open) rs->close();
+    if (!conn().lookupFindsRow(texts::wmsWarehouseRows(company, warehouse))) result = false;
     body.moveNext();
   }
   writeLog("Debug", "WarehouseCheck", "WarehouseCheck: " + trueFalse(result));

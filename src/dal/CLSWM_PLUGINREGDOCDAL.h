@@ -121,12 +121,17 @@ class CLSWM_PLUGINREGDOCDAL : public com::Object {
 
  private:
   std::string DecryptPassword(const Variant& value);
-  void writeLog(std::string level, std::string_view procedure, std::string message);
+  void writeLog(std::string_view level, std::string_view procedure, std::string_view message);
   ado::Connection& conn() const;
 
   std::shared_ptr<external::Cls_SrvLog> m_Log;
   std::string m_ConnectionString;
   ado::ConnectionPtr m_Connection;
+  // The log takes its four texts by reference; they are filled in here, so
+  // the trace line of every body row's check allocates nothing.
+  struct LogLine {
+    std::string level, className, procedure, message;
+  } m_LogLine;
 };
 
 }  // namespace kora::dal

@@ -16,15 +16,17 @@ std::string str(int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
+void appendSqlText(std::string& out, std::string_view text) {
+  out += '\'';
+  for (size_t quote; (quote = text.find('\'')) != std::string_view::npos; text.remove_prefix(quote + 1))
+    out.append(text.substr(0, quote + 1)).append(1, '\'');
+  out.append(text).append(1, '\'');
+}
+
 std::string sqlText(std::string_view text) {
   std::string quoted;
   quoted.reserve(text.size() + 2);
-  quoted += '\'';
-  for (char c : text) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  quoted += '\'';
+  appendSqlText(quoted, text);
   return quoted;
 }
 
@@ -82,25 +84,49 @@ std::string nextProgSend(std::string_view company, std::string_view numreg) {
   return sql;
 }
 
+// The two checks below run once per body row: their fixed lines are one
+// literal each, so a text costs one allocation and a few copies.
+
 std::string countWmsWarehouse(std::string_view company, std::string_view warehouse) {
+  constexpr std::string_view kHead =
+      " SELECT    \r\n"
+      "     COUNT(WM01_DITTA_CG18) AS C_WM01 \r\n"
+      " FROM  \r\n"
+      "     WM01_DEPOSITIWMS \r\n"
+      " WHERE \r\n"
+      "     WM01_DITTA_CG18 = ";
+  constexpr std::string_view kWarehouse = "\r\n     AND WM01_CODDEP_MG58 = ";
   std::string sql;
-  lines(sql, {" SELECT    ", "     COUNT(WM01_DITTA_CG18) AS C_WM01 ", " FROM  ", "     WM01_DEPOSITIWMS ", " WHERE ",
-              "     WM01_DITTA_CG18 = " + std::string(company)});
-  sql.append("     AND WM01_CODDEP_MG58 = ").append(sqlText(warehouse));
+  sql.reserve(kHead.size() + company.size() + kWarehouse.size() + 2 * warehouse.size() + 2);
+  sql.append(kHead).append(company).append(kWarehouse);
+  appendSqlText(sql, warehouse);
   return sql;
 }
 
 std::string stockMovementRule(std::string_view causal) {
+  constexpr std::string_view kHead =
+      " SELECT  \r\n"
+      "     MG51_INDAGQTA  \r\n"
+      " FROM  \r\n"
+      "     MG51_CAUSMAG  \r\n"
+      " INNER JOIN MG51_CAUSMAGAGP ON MG51_CAUSMAGAGP = MG51_CAUSMAG \r\n"
+      " WHERE \r\n"
+      "     MG51_CAUSMAG = ";
+  constexpr std::string_view kTail = "\r\n     AND MG51_NRCAMPO = 1 \r\n";
   std::string sql;
-  lines(sql, {" SELECT  ", "     MG51_INDAGQTA  ", " FROM  ", "     MG51_CAUSMAG  ",
-              " INNER JOIN MG51_CAUSMAGAGP ON MG51_CAUSMAGAGP = MG51_CAUSMAG ", " WHERE ",
-              "     MG51_CAUSMAG = " + std::string(causal), "     AND MG51_NRCAMPO = 1 "});
+  sql.reserve(kHead.size() + causal.size() + kTail.size());
+  sql.append(kHead).append(causal).append(kTail);
   return sql;
 }
 
 std::string wmsWarehouseRows(std::string_view company, std::string_view warehouse) {
-  return "SELECT * FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = " + std::string(company) +
-         " AND WM01_CODDEP_MG58 = " + sqlText(warehouse);
+  constexpr std::string_view kHead = "SELECT * FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = ";
+  constexpr std::string_view kWarehouse = " AND WM01_CODDEP_MG58 = ";
+  std::string sql;
+  sql.reserve(kHead.size() + company.size() + kWarehouse.size() + 2 * warehouse.size() + 2);
+  sql.append(kHead).append(company).append(kWarehouse);
+  appendSqlText(sql, warehouse);
+  return sql;
 }
 
 std::string locationOfRow(int32_t company, std::string_view numreg, std::string_view rowNumber) {

@@ -146,10 +146,12 @@ TEST_F(SqliteConnection, AKeptStatementShowsTheColumnsOfAChangedTable) {
   // changed since then gives its new columns and types on the very next run.
   conn->execute("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (1)", 129);
   const std::string select = "SELECT * FROM T";
-  EXPECT_EQ(conn->execute(select, adCmdText)->fieldCount(), 1u);
+  auto before = conn->execute(select, adCmdText);
+  EXPECT_EQ(before->fieldCount(), 1u);
   conn->execute("ALTER TABLE T ADD COLUMN B DECIMAL(18, 2) DEFAULT 2.5", 129);
   auto rs = conn->execute(select, adCmdText);
   ASSERT_EQ(rs->fieldCount(), 2u);
+  EXPECT_EQ(before->fieldCount(), 1u) << "a result read before keeps its columns";
   EXPECT_EQ(rs->fieldInfo(1).name, "B");
   EXPECT_EQ(rs->fieldInfo(1).type, VarType::Decimal);
   EXPECT_EQ(rs->value("B"), Variant(dec("2.5")));
@@ -158,6 +160,20 @@ TEST_F(SqliteConnection, AKeptStatementShowsTheColumnsOfAChangedTable) {
   ASSERT_EQ(rs->fieldCount(), 1u);
   EXPECT_EQ(rs->fieldInfo(0).name, "C");
   EXPECT_EQ(rs->value("C"), Variant("x"));
+}
+
+TEST_F(SqliteConnection, ResultsShareTheirStatementsColumnsButNoResultChangesThem) {
+  const std::string select = "SELECT K, N FROM VALS";
+  auto first = conn->execute(select, adCmdText);
+  auto clone = first->clone();
+  first->close();
+  first->appendField("EXTRA");  // a closed recordset takes new fields
+  EXPECT_EQ(first->fieldCount(), 3u);
+  EXPECT_EQ(clone->fieldCount(), 2u);
+  auto second = conn->execute(select, adCmdText);
+  ASSERT_EQ(second->fieldCount(), 2u);
+  EXPECT_EQ(second->fieldInfo(1).name, "N");
+  EXPECT_THROW(second->field("EXTRA"), automation::Error);
 }
 
 TEST_F(SqliteConnection, QueriesOfOneShapeWithDifferentLiteralsGetTheirOwnRows) {
