@@ -23,7 +23,6 @@ class FieldList {
   void append(FieldInfo info);
   size_t size() const { return fields_.size(); }
   const FieldInfo& operator[](size_t index) const { return fields_[index]; }
-  const std::vector<FieldInfo>& all() const { return fields_; }
   /// Index of the field named `name`, ignoring ASCII case.
   std::optional<size_t> find(std::string_view name) const;
 
