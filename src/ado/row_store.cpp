@@ -71,7 +71,8 @@ void RowStore::appendRow(std::vector<Variant>&& values) {
 }
 
 void RowStore::clearRows() {
-  cells_.clear();
+  // A closed recordset may live on; its rows' memory goes now.
+  std::vector<Variant>().swap(cells_);
   rows_ = 0;
   std::lock_guard lock(indexes_.mutex);
   indexes_.byField.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -67,7 +68,9 @@ class RowStore {
       operator Variant() const { return cell(index); }
     };
     const size_t before = cells_.size(), columns = fieldCount();
-    if (before == 0) cells_.reserve(columns);
+    // Room for the whole row at once, in the powers of two the vector
+    // would grow by anyway (a large result keeps the same footprint).
+    if (before + columns > cells_.capacity()) cells_.reserve(std::bit_ceil(before + columns));
     try {
       for (size_t i = 0; i < columns; ++i) cells_.emplace_back(InPlace{cell, i});
     } catch (...) {
