@@ -14,14 +14,26 @@ void lines(std::string& out, std::initializer_list<std::string_view> pieces) {
 
 std::string str(int64_t n) { return std::to_string(n); }
 
-}  // namespace
-
+/// sqlText(text) appended to `out`.
 void appendSqlText(std::string& out, std::string_view text) {
   out += '\'';
   for (size_t quote; (quote = text.find('\'')) != std::string_view::npos; text.remove_prefix(quote + 1))
     out.append(text.substr(0, quote + 1)).append(1, '\'');
   out.append(text).append(1, '\'');
 }
+
+/// head, company, middle, then the warehouse as a literal: the shape of the
+/// per-row warehouse checks, built in one allocation.
+std::string warehouseQuery(std::string_view head, std::string_view company, std::string_view middle,
+                           std::string_view warehouse) {
+  std::string sql;
+  sql.reserve(head.size() + company.size() + middle.size() + 2 * warehouse.size() + 2);
+  sql.append(head).append(company).append(middle);
+  appendSqlText(sql, warehouse);
+  return sql;
+}
+
+}  // namespace
 
 std::string sqlText(std::string_view text) {
   std::string quoted;
@@ -95,12 +107,7 @@ std::string countWmsWarehouse(std::string_view company, std::string_view warehou
       "     WM01_DEPOSITIWMS \r\n"
       " WHERE \r\n"
       "     WM01_DITTA_CG18 = ";
-  constexpr std::string_view kWarehouse = "\r\n     AND WM01_CODDEP_MG58 = ";
-  std::string sql;
-  sql.reserve(kHead.size() + company.size() + kWarehouse.size() + 2 * warehouse.size() + 2);
-  sql.append(kHead).append(company).append(kWarehouse);
-  appendSqlText(sql, warehouse);
-  return sql;
+  return warehouseQuery(kHead, company, "\r\n     AND WM01_CODDEP_MG58 = ", warehouse);
 }
 
 std::string stockMovementRule(std::string_view causal) {
@@ -120,13 +127,8 @@ std::string stockMovementRule(std::string_view causal) {
 }
 
 std::string wmsWarehouseRows(std::string_view company, std::string_view warehouse) {
-  constexpr std::string_view kHead = "SELECT * FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = ";
-  constexpr std::string_view kWarehouse = " AND WM01_CODDEP_MG58 = ";
-  std::string sql;
-  sql.reserve(kHead.size() + company.size() + kWarehouse.size() + 2 * warehouse.size() + 2);
-  sql.append(kHead).append(company).append(kWarehouse);
-  appendSqlText(sql, warehouse);
-  return sql;
+  return warehouseQuery("SELECT * FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = ", company,
+                        " AND WM01_CODDEP_MG58 = ", warehouse);
 }
 
 std::string locationOfRow(int32_t company, std::string_view numreg, std::string_view rowNumber) {

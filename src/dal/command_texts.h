@@ -12,8 +12,6 @@ namespace kora::dal::texts {
 /// apostrophes doubled (sqlText).
 
 std::string sqlText(std::string_view text);
-/// sqlText(text) appended to `out`.
-void appendSqlText(std::string& out, std::string_view text);
 
 std::string companyConfiguration(int32_t company);
 std::string documentConfiguration(int32_t company, std::string_view documentCode, std::string_view sendMode,
