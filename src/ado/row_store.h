@@ -80,7 +80,8 @@ class RowStore {
     ++rows_;
   }
   void reserveRows(size_t rows) { cells_.reserve(rows * fieldCount()); }
-  /// Drops every row, keeping the columns.
+  /// Drops every row and its memory, keeping the columns (Close of a
+  /// recordset that no clone shares).
   void clearRows();
 
   /// Row numbers by the whole-number value of one field, in row order.
