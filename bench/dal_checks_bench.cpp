@@ -9,53 +9,26 @@
 #include <memory>
 
 #include "ado/connection.h"
+#include "checks_document.h"
 #include "dal/CLSWM_PLUGINREGDOCDAL.h"
 #include "database/erp_database.h"
 
 namespace {
 
-using kora::automation::Variant;
-using kora::automation::VarType;
+using kora::bench::kRows;
 
-constexpr int kRows = 10'000;
-
-class NullLog : public kora::external::Cls_SrvLog {
- public:
-  void WriteLog(std::string&, std::string&, std::string&, std::string&) override {}
-  int32_t ShowWarning(std::string&, int32_t&, std::string, int32_t&, int32_t&) override { return 1; }
-};
-
-/// A database with four WMS warehouses and causal 201 (no stock movement),
-/// and a 10,000-row body over those warehouses: every row is examined.
-struct Fixture {
+/// A database with the checked tables filled, and the document to check.
+struct Fixture : kora::bench::CheckedDocument {
   std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("kora-bench-" + std::to_string(::getpid()) + ".sqlite");
   kora::ado::ConnectionPtr conn;
   std::shared_ptr<kora::dal::CLSWM_PLUGINREGDOCDAL> dal = std::make_shared<kora::dal::CLSWM_PLUGINREGDOCDAL>();
-  kora::ado::RecordsetPtr header = std::make_shared<kora::ado::Recordset>();
-  kora::ado::RecordsetPtr body = std::make_shared<kora::ado::Recordset>();
-  std::vector<std::string> warehouses;
 
   Fixture() {
     kora::database::createDatabase(path, {.demo = false, .overwrite = true});
     conn = kora::ado::openConnection("Provider=SQLite;Data Source=" + path.string());
-    for (const char* wh : {"01", "02", "03", "04"})
-      conn->execute(std::string("INSERT INTO WM01_DEPOSITIWMS VALUES (1, '") + wh + "')", 129);
-    conn->execute("INSERT INTO MG51_CAUSMAG VALUES (201, 'c')", 129);
-    conn->execute("INSERT INTO MG51_CAUSMAGAGP VALUES (201, 1, 0)", 129);
-    dal->Initialize("", conn, std::make_shared<NullLog>());
-    header->appendField("DO11_CODDEP", VarType::String);
-    header->appendField("DO11_CAUSMAG_MG51", VarType::Long);
-    header->open();
-    header->addRow({Variant("01"), Variant(int32_t{201})});
-    body->appendField("DO30_DITTA_CG18", VarType::Long);
-    body->appendField("DO30_CODDEP_MG58", VarType::String);
-    body->appendField("DO30_CAUSMAG_MG51", VarType::Long);
-    body->open();
-    for (int i = 0; i < kRows; ++i) {
-      warehouses.push_back("0" + std::to_string(1 + i % 4));
-      body->addRow({Variant(int32_t{1}), Variant(warehouses.back()), Variant(int32_t{201})});
-    }
+    kora::bench::fillCheckedTables(*conn);
+    dal->Initialize("", conn, std::make_shared<kora::bench::NullLog>());
   }
   ~Fixture() {
     conn.reset();

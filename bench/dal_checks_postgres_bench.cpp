@@ -14,53 +14,28 @@
 #include <vector>
 
 #include "ado/connection.h"
+#include "checks_document.h"
 #include "dal/CLSWM_PLUGINREGDOCDAL.h"
 
 namespace {
 
-using kora::automation::Variant;
-using kora::automation::VarType;
-
-constexpr int kRows = 10'000;
-
-class NullLog : public kora::external::Cls_SrvLog {
- public:
-  void WriteLog(std::string&, std::string&, std::string&, std::string&) override {}
-  int32_t ShowWarning(std::string&, int32_t&, std::string, int32_t&, int32_t&) override { return 1; }
-};
+using kora::bench::kRows;
 
 std::string target() {
   const char* s = std::getenv("KORA_BENCH_POSTGRES");
   return s ? s : "";
 }
 
-struct Fixture {
+struct Fixture : kora::bench::CheckedDocument {
   kora::ado::ConnectionPtr conn;
   std::shared_ptr<kora::dal::CLSWM_PLUGINREGDOCDAL> dal = std::make_shared<kora::dal::CLSWM_PLUGINREGDOCDAL>();
-  kora::ado::RecordsetPtr header = std::make_shared<kora::ado::Recordset>();
-  kora::ado::RecordsetPtr body = std::make_shared<kora::ado::Recordset>();
-  std::vector<std::string> warehouses;
 
   Fixture() {
     conn = kora::ado::openConnection(target());
-    for (const char* sql : {"DELETE FROM WM01_DEPOSITIWMS", "DELETE FROM MG51_CAUSMAGAGP", "DELETE FROM MG51_CAUSMAG",
-                            "INSERT INTO MG51_CAUSMAG VALUES (201, 'c')", "INSERT INTO MG51_CAUSMAGAGP VALUES (201, 1, 0)"})
+    for (const char* sql : {"DELETE FROM WM01_DEPOSITIWMS", "DELETE FROM MG51_CAUSMAGAGP", "DELETE FROM MG51_CAUSMAG"})
       conn->execute(sql, 129);
-    for (const char* wh : {"01", "02", "03", "04"})
-      conn->execute(std::string("INSERT INTO WM01_DEPOSITIWMS VALUES (1, '") + wh + "')", 129);
-    dal->Initialize("", conn, std::make_shared<NullLog>());
-    header->appendField("DO11_CODDEP", VarType::String);
-    header->appendField("DO11_CAUSMAG_MG51", VarType::Long);
-    header->open();
-    header->addRow({Variant("01"), Variant(int32_t{201})});
-    body->appendField("DO30_DITTA_CG18", VarType::Long);
-    body->appendField("DO30_CODDEP_MG58", VarType::String);
-    body->appendField("DO30_CAUSMAG_MG51", VarType::Long);
-    body->open();
-    for (int i = 0; i < kRows; ++i) {
-      warehouses.push_back("0" + std::to_string(1 + i % 4));
-      body->addRow({Variant(int32_t{1}), Variant(warehouses.back()), Variant(int32_t{201})});
-    }
+    kora::bench::fillCheckedTables(*conn);
+    dal->Initialize("", conn, std::make_shared<kora::bench::NullLog>());
   }
 };
 
