@@ -9,6 +9,7 @@
 #include "automation/conversions.h"
 #include "automation/error.h"
 #include "support/engines.h"
+#include "support/error_of.h"
 
 namespace kora::ado {
 namespace {
@@ -23,11 +24,9 @@ struct Outcome {
 };
 
 Outcome outcomeOf(const std::function<Variant()>& read) {
-  try {
-    return {0, automation::CLng(read())};
-  } catch (const automation::Error& e) {
-    return {e.number(), 0};
-  }
+  Outcome outcome;
+  outcome.error = test::errorOf([&] { outcome.value = automation::CLng(read()); });
+  return outcome;
 }
 
 class ConnectionLookup : public ::testing::TestWithParam<test::Engine> {
@@ -77,16 +76,8 @@ TEST_P(ConnectionLookup, GivesWhatReadingTheFirstRowOfExecuteGives) {
 }
 
 TEST_P(ConnectionLookup, AStatementWithoutRowsRunsAndIsAClosedResult) {
-  auto closed = [](const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const automation::Error& e) {
-      return e.number() == err::kAdoObjectClosed;
-    }
-    return false;
-  };
-  EXPECT_TRUE(closed([&] { conn->lookupValue("INSERT INTO LOOKUP_T VALUES (50)"); }));
-  EXPECT_TRUE(closed([&] { conn->lookupFindsRow("INSERT INTO LOOKUP_T VALUES (50)"); }));
+  EXPECT_EQ(test::errorOf([&] { conn->lookupValue("INSERT INTO LOOKUP_T VALUES (50)"); }), err::kAdoObjectClosed);
+  EXPECT_EQ(test::errorOf([&] { conn->lookupFindsRow("INSERT INTO LOOKUP_T VALUES (50)"); }), err::kAdoObjectClosed);
   EXPECT_EQ(count("A = 50"), 2);
   // A later statement of the text runs too.
   EXPECT_EQ(automation::CLng(conn->lookupValue("SELECT COUNT(*) FROM LOOKUP_T; INSERT INTO LOOKUP_T VALUES (60)")), 4);
