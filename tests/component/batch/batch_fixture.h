@@ -14,7 +14,7 @@
 #include "dal/CLSWM_PLUGINREGDOCDAL.h"
 #include "external/srvlog.h"
 #include "external/wms_client.h"
-#include "fake_regdoc.h"
+#include "support/recording_reg_doc.h"
 #include "support/fixed_decryption.h"
 #include "support/picking_orders.h"
 #include "support/recording_log.h"
@@ -106,7 +106,7 @@ class BatchTest : public kora::test::EngineTest {
     return keys;
   }
 
-  std::shared_ptr<FakeRegDoc> regDoc(size_t i = 0) const { return regDocs.at(i).lock(); }
+  std::shared_ptr<RecordingRegDoc> regDoc(size_t i = 0) const { return regDocs.at(i).lock(); }
   int32_t prepares() const { return static_cast<int32_t>(std::count(journal->begin(), journal->end(), "Prepare")); }
 
   kora::test::RunningSim sim;
@@ -119,10 +119,10 @@ class BatchTest : public kora::test::EngineTest {
   com::ScopedClass wmsClientClass{external::kWmsClientProgId, [] { return wmsws::createWmsClient(); }};
   FixedDecryption decryption{kora::test::kSimPassword};
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
-  std::vector<std::weak_ptr<FakeRegDoc>> regDocs;
-  std::function<void(FakeRegDoc&)> onCreate = [](FakeRegDoc&) {};
+  std::vector<std::weak_ptr<RecordingRegDoc>> regDocs;
+  std::function<void(RecordingRegDoc&)> onCreate = [](RecordingRegDoc&) {};
   com::ScopedClass regDocClass{external::kRegDocProgId, [this] {
-                                 auto r = std::make_shared<FakeRegDoc>(journal);
+                                 auto r = std::make_shared<RecordingRegDoc>(journal);
                                  onCreate(*r);
                                  regDocs.push_back(r);
                                  return r;

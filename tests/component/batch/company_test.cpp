@@ -50,7 +50,7 @@ TEST_P(CompanyTest, ChangedCompanySetsTheSettingsAgainAndPreparesAgain) {
                      "Release", "DocumentCode=DDT", "SettingA=False", "SettingB=True", "SettingC=True", "SettingD=True",
                      "LotsAndSerials=True", "Prepare", "ClearDocument", "LoadDocument(DO11_NUMREG_CO99 = 2000001)",
                      "OptionA=False", "OptionB=False", "OptionC=False"}));
-  EXPECT_EQ(regDoc()->fakeSettings()->company, 2);
+  EXPECT_EQ(regDoc()->settings().host().Company(), 2);
   EXPECT_EQ(batch->Stato(), StatoOK);
   EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}, {2, "2000001", 2, "2000001|2|1"}}));
 }
@@ -62,7 +62,7 @@ TEST_P(CompanyTest, ChangedCompanyWithoutADocumentCodeLoadsWithoutPreparing) {
   switchTo(*batch, 2, "2000001");
   batch->InvioDocumentoWMSbatch();
   EXPECT_EQ(prepares(), 0);
-  EXPECT_EQ(regDoc()->fakeSettings()->company, 2);
+  EXPECT_EQ(regDoc()->settings().host().Company(), 2);
   EXPECT_EQ(orders(), (std::vector<PickingOrder>{{1, "1000001", 2, "1000001|1|1"}, {2, "2000001", 2, "2000001|2|1"}}));
 }
 
@@ -72,7 +72,7 @@ TEST_P(CompanyTest, AnotherConnectionSetsTheSettingsAgain) {
   auto other = db->connect();
   batch->Connessione(other);
   batch->InvioDocumentoWMSbatch();
-  EXPECT_EQ(regDoc()->fakeSettings()->connection, other);
+  EXPECT_EQ(regDoc()->settings().host().Connection(), other);
   EXPECT_EQ(prepares(), 2);
   batch->InvioDocumentoWMSbatch();
   EXPECT_EQ(prepares(), 2) << "nothing changed since";

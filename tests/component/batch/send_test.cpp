@@ -24,11 +24,11 @@ TEST_P(SendTest, FirstSendSetsUpTheRegDocInOrderAndHandsItToThePlugIn) {
   EXPECT_EQ(*journal, kFirstSend);
   auto rd = regDoc();
   ASSERT_NE(rd, nullptr);
-  const auto& settings = *rd->fakeSettings();
-  EXPECT_EQ(settings.connection, connection);
-  EXPECT_EQ(settings.activeInterface, activeInterface);
-  EXPECT_EQ(settings.connectionString, db->connectionString());
-  EXPECT_EQ(settings.company, 1);
+  auto& settings = rd->settings().host();
+  EXPECT_EQ(settings.Connection(), connection);
+  EXPECT_EQ(settings.ActiveInterface(), activeInterface);
+  EXPECT_EQ(settings.ConnectionString(), db->connectionString());
+  EXPECT_EQ(settings.Company(), 1);
   BatchInspector in{*batch};
   ASSERT_NE(in.plugIn(), nullptr);
   EXPECT_EQ(in.plugIn()->RegDocObject(), rd);
@@ -91,7 +91,9 @@ TEST_P(SendTest, TheOutcomeNamesTheOrderWrittenAndTheFailedWmsStep) {
 }
 
 TEST_P(SendTest, DocumentTheWmsDoesNotTakeIsReportedAsNotTransmitted) {
-  // 1000002's type is sent on demand only; the batch sends as on saving.
+  // 1000002's type is sent on demand only; with a host that reports no send
+  // mode, the batch sends as on saving.
+  onCreate = [](RecordingRegDoc& r) { r.sendMode = 0; };
   auto batch = makeBatch("1000002", "DDTOD");
   batch->InvioDocumentoWMSbatch();
   EXPECT_EQ(batch->Stato(), statoErroreInvioWms);
@@ -140,7 +142,7 @@ TEST_P(SendTest, OneDocumentTypePreparesOnceAndAnotherCodePreparesAgain) {
     batch->CodiceDocumento(c.code);
     batch->InvioDocumentoWMSbatch();
     EXPECT_EQ(prepares(), c.prepares);
-    EXPECT_EQ(regDoc()->fakeSettings()->documentCode, c.code);
+    EXPECT_EQ(regDoc()->settings().host().DocumentCode(), c.code);
   }
   EXPECT_EQ(BatchInspector{*batch}.plugIn(), plugIn) << "the plug-in object is reused";
 }
@@ -153,7 +155,7 @@ TEST_P(SendTest, EmptyDocumentCodeOnTheFirstCallLoadsWithoutPreparing) {
 }
 
 TEST_P(SendTest, FailedPrepareStopsAndTheNextCallPreparesAgain) {
-  onCreate = [](FakeRegDoc& r) { r.codesThatFailToPrepare = {"DDT", "XYZ"}; };
+  onCreate = [](RecordingRegDoc& r) { r.codesThatFailToPrepare = {"DDT", "XYZ"}; };
   auto batch = makeBatch();
   EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
   EXPECT_EQ(batch->Stato(), StatoErroreGenetico);
@@ -177,27 +179,38 @@ TEST_P(SendTest, FailedPrepareStopsAndTheNextCallPreparesAgain) {
   batch->CodiceDocumento("DDT");
   batch->InvioDocumentoWMSbatch();
   EXPECT_EQ(prepares(), 4);
-  EXPECT_EQ(regDoc()->fakeSettings()->documentCode, "DDT");
+  EXPECT_EQ(regDoc()->settings().host().DocumentCode(), "DDT");
 }
 
 TEST_P(SendTest, DocumentThatCannotBeLoadedIsNotSent) {
+  // How the host answers a load it cannot do: nothing loaded and no error,
+  // an error of its own, or the reference host's refusal.
+  enum class Host { Silent, Failing, Reference };
   struct Case {
     const char* numreg;
-    bool hostError;
+    Host host;
     const char* descStato;
   };
   const Case cases[] = {
-      {"9999999", false, "Documento 9999999 della ditta 1 non trovato"},
-      {"2000001", false, "Documento 2000001 della ditta 1 non trovato"},  // a document of company 2
+      {"9999999", Host::Silent, "Documento 9999999 della ditta 1 non trovato"},
+      {"2000001", Host::Silent, "Documento 2000001 della ditta 1 non trovato"},  // a document of company 2
       // Passed to the RegDoc's filter unchanged; it changes nothing.
-      {"1000001' OR '1'='1", false, "Documento 1000001' OR '1'='1 della ditta 1 non trovato"},
-      {"1000001; DELETE FROM WM10_ORDPREL", false, "Documento 1000001; DELETE FROM WM10_ORDPREL della ditta 1 non trovato"},
-      {"1000001", true, "Errore caricamento documento"},
+      {"1000001' OR '1'='1", Host::Silent, "Documento 1000001' OR '1'='1 della ditta 1 non trovato"},
+      {"1000001; DELETE FROM WM10_ORDPREL", Host::Silent,
+       "Documento 1000001; DELETE FROM WM10_ORDPREL della ditta 1 non trovato"},
+      {"1000001", Host::Failing, "Errore caricamento documento"},
+      {"9999999", Host::Reference, "Registration number 9999999 is not a document of company 1"},
+      {"1000001; DELETE FROM WM10_ORDPREL", Host::Reference,
+       "The document filter is not accepted: it contains a statement separator ';' (expected DO11_NUMREG_CO99 = "
+       "<registration number>)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.numreg);
     journal->clear();
-    onCreate = [&](FakeRegDoc& r) { r.failLoadWithError = c.hostError; };
+    onCreate = [&](RecordingRegDoc& r) {
+      r.failLoadWithError = c.host == Host::Failing;
+      r.silentWhenNotFound = c.host == Host::Silent;
+    };
     auto batch = makeBatch(c.numreg);
     EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
     EXPECT_EQ(batch->Stato(), StatoErroreGenetico);
@@ -209,7 +222,7 @@ TEST_P(SendTest, DocumentThatCannotBeLoadedIsNotSent) {
 }
 
 TEST_P(SendTest, RunTimeFailureGives99AndTheObjectsStayForTheNextCall) {
-  onCreate = [](FakeRegDoc& r) { r.throwOnLoad = true; };
+  onCreate = [](RecordingRegDoc& r) { r.throwOnLoad = true; };
   auto batch = makeBatch();
   EXPECT_EQ(batch->InvioDocumentoWMSbatch(), Variant());
   EXPECT_EQ(batch->Stato(), StatoErroreGenetico);

@@ -198,7 +198,7 @@ TEST_P(FormCommandTest, SendNowIgnoresTheSendModeOfTheDocumentType) {
   // 1000002's type is sent on demand; its second row moved into a WMS
   // warehouse so that the document can go.
   connection->execute("UPDATE DO30_DOCCORPO SET DO30_CODDEP_MG58 = '02' WHERE DO30_NUMREG_CO99 = '1000002'", 129);
-  regDoc = std::make_shared<test::LoadedRegDoc>(connection, 1, "1000002");
+  regDoc = std::make_shared<test::RecordingRegDoc>(connection, 1, "1000002");
   regDoc->sendMode = 1;
   initialize();
   plugin->ICLSMG_REGDOCVERT_EndUpdateDocTestata();
@@ -209,7 +209,7 @@ TEST_P(FormCommandTest, SendNowIgnoresTheSendModeOfTheDocumentType) {
 }
 
 TEST_P(FormCommandTest, BlockResendStopsTheCommandForASentDocument) {
-  regDoc = std::make_shared<test::LoadedRegDoc>(connection, 1, "1000001");
+  regDoc = std::make_shared<test::RecordingRegDoc>(connection, 1, "1000001");
   regDoc->blockResend = 1;
   initialize();
   openWmsProcess(kKey);
@@ -301,7 +301,7 @@ TEST_P(FormCommandTest, HeaderWithoutRegistrationNumberFailsBeforeTheWms) {
   header->appendField("DO11_NUMREG_CO99");
   header->open();
   header->addRow({Variant::null()});
-  regDoc->replaceHeader(header);
+  regDoc->replace(test::RecordingRegDoc::kHeader, header);
   EXPECT_EQ(errorOf([&] { click("AnnullaWMS"); }), automation::err::kInvalidUseOfNull);
   EXPECT_EQ(wmsRequests(), 0);
   EXPECT_TRUE(form.log->warnings.empty());

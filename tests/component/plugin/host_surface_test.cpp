@@ -133,7 +133,7 @@ TEST_P(HostSurfaceTest, ConstantAnswersByName) {
 }
 
 TEST_P(HostSurfaceTest, ByNameTheHostDrivesThePlugInAndGetsItsVariablesBack) {
-  regDoc = std::make_shared<test::LoadedRegDoc>(connection, 1, "1000001");
+  regDoc = std::make_shared<test::RecordingRegDoc>(connection, 1, "1000001");
   regDoc->wmsSent = true;
   plugin = std::make_shared<CLSWM_PLUGINREGDOC>();
   std::vector<Variant> init{Variant(db->connectionString()),

@@ -7,6 +7,7 @@
 #include "plugin/plugin_inspector.h"
 #include "support/error_of.h"
 #include "support/recording_log.h"
+#include "support/recording_reg_doc.h"
 #include "support/variant_print.h"
 #include "support/temp_database.h"
 
@@ -20,22 +21,6 @@ using test::LogLine;
 using test::RecordingLog;
 
 constexpr const char* kPlugin = "WMS_KORA_PLUGINREGDOC.CLSWM_PLUGINREGDOC";
-
-/// A RegDoc with the members the start-up reads.
-class FakeRegDoc : public external::RegDoc {
- public:
-  Variant gestWmsImport = false;
-  int32_t sendMode = 0;
-  int16_t blockResend = 0;
-  bool withRegDocIn = true;
-
-  Variant get(std::string_view member) override {
-    if (withRegDocIn && com::sameName(member, "RegDocIn")) return Variant(com::makeBag({{"GestWMSImport", gestWmsImport}}));
-    return external::RegDoc::get(member);
-  }
-  int32_t WmsSendMode() override { return sendMode; }
-  int16_t BlockResend() override { return blockResend; }
-};
 
 class LifecycleTest : public test::EngineTest {
  protected:
@@ -66,7 +51,13 @@ class LifecycleTest : public test::EngineTest {
                                   });
                                   return d;
                                 }};
-  std::shared_ptr<FakeRegDoc> regDoc = std::make_shared<FakeRegDoc>();
+  // No document is loaded: the start-up reads only the send mode and the block.
+  std::shared_ptr<test::RecordingRegDoc> regDoc = [] {
+    auto r = std::make_shared<test::RecordingRegDoc>();
+    r->sendMode = 0;
+    r->blockResend = 0;
+    return r;
+  }();
   com::ObjectPtr connection;
   com::ObjectPtr active = com::makeBag({});
   com::ObjectPtr company;
@@ -160,7 +151,7 @@ TEST_P(LifecycleTest, HostFailuresReachTheCaller) {
 }
 
 TEST_P(LifecycleTest, TerminateReleasesEverything) {
-  std::weak_ptr<FakeRegDoc> weakRegDoc = regDoc;
+  std::weak_ptr<test::RecordingRegDoc> weakRegDoc = regDoc;
   {
     CLSWM_PLUGINREGDOC plugin;
     ASSERT_TRUE(initialize(plugin, Variant(int32_t{1})));
@@ -187,8 +178,8 @@ TEST_P(LifecycleTest, BatchMembersDriveTheSameObject) {
   company = com::makeBag({{"CompanyCode", Variant(int32_t{1})}});
   com::ObjectPtr rd = regDoc;
   EXPECT_TRUE(plugin.InitializePlugIn(Variant(db->connectionString()), connection, rd, active, company, 1));
-  EXPECT_EQ(errorOf([&] { plugin.SendDocumentToWMS(); }), automation::err::kMemberNotSupported)
-      << "the send reads the RegDoc's header, which this one lacks";
+  EXPECT_EQ(errorOf([&] { plugin.SendDocumentToWMS(); }), automation::err::kObjectNotSet)
+      << "the send reads the RegDoc's header, and no document is loaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LifecycleTest, test::allEngines(), test::engineName);

@@ -43,7 +43,7 @@ class PluginOnDocument : public EngineTest {
 
   /// The RegDoc of a document of company 1 and a plug-in initialised on it.
   void open(const std::string& numreg) {
-    regDoc = std::make_shared<LoadedRegDoc>(connection, 1, numreg);
+    regDoc = std::make_shared<RecordingRegDoc>(connection, 1, numreg);
     initialize();
   }
 
@@ -78,7 +78,7 @@ class PluginOnDocument : public EngineTest {
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
   FixedDecryption decryption{kora::test::kSimPassword};
   com::ScopedClass wmsClass{external::kWmsClientProgId, [] { return wmsws::createWmsClient(); }};
-  std::shared_ptr<LoadedRegDoc> regDoc;
+  std::shared_ptr<RecordingRegDoc> regDoc;
   std::shared_ptr<plugin::CLSWM_PLUGINREGDOC> plugin;
 };
 

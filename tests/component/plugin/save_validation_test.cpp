@@ -105,7 +105,7 @@ TEST_P(SaveValidationTest, RegistrationNumberIsMatchedAsANumber) {
   header->appendField("DO11_NUMREG_CO99");
   header->open();
   header->addRow({Variant(" 01000002 ")});
-  regDoc->replaceHeader(header);
+  regDoc->replace(test::RecordingRegDoc::kHeader, header);
   EXPECT_EQ(validate(2), refused(2, kAlreadySent));
   header->addRow({Variant::null()});
   EXPECT_EQ(validate(2), accepted(2)) << "a header without a number matches no picking order";

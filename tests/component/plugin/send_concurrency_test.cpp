@@ -25,8 +25,7 @@ int sender(const TempDatabase& db) {
   com::ScopedClass logClass(external::kSrvLogProgId, [log] { return log; });
   FixedDecryption decryption{kWmsPassword};
   auto conn = db.connect();
-  auto regDoc = std::make_shared<DocumentRegDoc>();
-  regDoc->load(*conn, 1, "1000004");
+  auto regDoc = std::make_shared<RecordingRegDoc>(conn, 1, "1000004");
   plugin::CLSWM_PLUGINREGDOC plugin;
   com::ObjectPtr c = conn, rd = regDoc, active = com::makeBag({});
   com::ObjectPtr company = com::makeBag({{"CompanyCode", Variant(int32_t{1})}});

@@ -1,7 +1,7 @@
 #pragma once
 
-// A plug-in initialised for company 1 of the demo database, with a RegDoc
-// whose recordsets are read from the ERP tables, a recording log and (in the
+// A plug-in initialised for company 1 of the demo database, with the
+// reference host's RegDoc over the ERP tables, a recording log and (in the
 // recording tests) a recording WMS client.
 
 #include <gtest/gtest.h>
@@ -20,62 +20,12 @@
 #include "support/fixed_decryption.h"
 #include "support/picking_orders.h"
 #include "support/recording_log.h"
+#include "support/recording_reg_doc.h"
 #include "support/temp_database.h"
 
 namespace kora::test {
 
 using automation::Variant;
-
-class DocumentSettings : public external::RegDocSettings {
- public:
-  bool lotsAndSerials = true;
-  bool projectData = true;
-  bool ProjectData() override { return projectData; }
-  bool LotsAndSerials() override { return lotsAndSerials; }
-  void LotsAndSerials(bool value) override { lotsAndSerials = value; }
-};
-
-/// A RegDoc holding one document as the host would load it.
-class DocumentRegDoc : public external::RegDoc {
- public:
-  ado::RecordsetPtr header, delivery, body, projects, details, lots;
-  std::shared_ptr<DocumentSettings> settings = std::make_shared<DocumentSettings>();
-  bool sent = false;
-  int32_t sendMode = 0;
-  int16_t blockResend = 0;
-
-  Variant get(std::string_view member) override {
-    if (com::sameName(member, "RegDocIn")) return Variant(com::makeBag({{"GestWMSImport", false}}));
-    return external::RegDoc::get(member);
-  }
-  external::RegDocSettingsPtr Settings() override { return settings; }
-  ado::RecordsetPtr Header() override { return header; }
-  ado::RecordsetPtr DeliveryData() override { return delivery; }
-  ado::RecordsetPtr Body() override { return body; }
-  ado::RecordsetPtr RowProjects() override { return projects; }
-  ado::RecordsetPtr RowDetails() override { return details; }
-  ado::RecordsetPtr RowLotsSerials() override { return lots; }
-  bool WmsSent() override { return sent; }
-  int32_t WmsSendMode() override { return sendMode; }
-  int16_t BlockResend() override { return blockResend; }
-
-  /// Reads a document of the database as the host presents it.
-  void load(ado::Connection& conn, int32_t company, const std::string& numreg) {
-    auto select = [&](const std::string& table, const std::string& prefix, const std::string& order) {
-      auto rs = conn.execute("SELECT * FROM " + table + " WHERE " + prefix + "_DITTA_CG18 = " +
-                                 std::to_string(company) + " AND " + prefix + "_NUMREG_CO99 = " + numreg + order,
-                             ado::adCmdText);
-      if (!rs->bof()) rs->moveFirst();
-      return rs;
-    };
-    header = select("DO11_DOCTESTATA", "DO11", "");
-    delivery = select("DO18_DATICONSEGNA", "DO18", "");
-    body = select("DO30_DOCCORPO", "DO30", " ORDER BY DO30_PROGRIGA");
-    projects = select("DO41_PROGETTIRIGA", "DO41", " ORDER BY DO41_PROGRIGA");
-    details = select("DO46_FASIRIGA", "DO46", " ORDER BY DO46_PROGRIGA, DO46_CODSEQFASE");
-    lots = select("DO52_LOTTIMATRICOLE", "DO52", " ORDER BY DO52_PROGRIGA, DO52_PROG");
-  }
-};
 
 struct PickingOrder {
   int32_t state;
@@ -120,7 +70,7 @@ class SendFixture : public ::testing::Test {
 
   /// Loads a document of company 1 and initialises a new plug-in on it.
   void open(const std::string& numreg) {
-    regDoc->load(*conn, 1, numreg);
+    regDoc->load(conn, 1, numreg);
     initialize();
   }
   void initialize() {
@@ -161,7 +111,7 @@ class SendFixture : public ::testing::Test {
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
   FixedDecryption decryption{kWmsPassword};
-  std::shared_ptr<DocumentRegDoc> regDoc = std::make_shared<DocumentRegDoc>();
+  std::shared_ptr<RecordingRegDoc> regDoc = std::make_shared<RecordingRegDoc>();
   std::unique_ptr<plugin::CLSWM_PLUGINREGDOC> plugin;
 };
 

@@ -165,23 +165,23 @@ INSTANTIATE_TEST_SUITE_P(Regional, SendRecordingRegional,
 TEST_P(SendRecording, SecondSendTakesTheNextNumberAndHostRecordsetsStayPut) {
   open("1000001");
   // The host's own recordsets: filtered, sorted, positioned.
-  regDoc->body->setFilter("DO30_PROGRIGA > 1");
-  regDoc->body->setSort("DO30_PROGRIGA DESC");
-  regDoc->body->moveNext();
-  const Variant bodyRow = regDoc->body->value("DO30_PROGRIGA");
-  regDoc->lots->moveLast();
+  regDoc->body()->setFilter("DO30_PROGRIGA > 1");
+  regDoc->body()->setSort("DO30_PROGRIGA DESC");
+  regDoc->body()->moveNext();
+  const Variant bodyRow = regDoc->body()->value("DO30_PROGRIGA");
+  regDoc->lots()->moveLast();
   plugin->ICLSMG_REGDOCVERT_EndUpdateDocTestata();
   EXPECT_TRUE(plugin->SendDocumentToWMS());
   EXPECT_EQ(orders("1000001"), (std::vector<PickingOrder>{{2, 1, "1000001|1|1", "PICK_OUT"},
                                                            {2, 2, "1000001|1|2", "PICK_OUT"}}));
   EXPECT_EQ(recorder().headers.back()->MasterKey, "1000001|1|2");
-  EXPECT_EQ(regDoc->body->filter(), "DO30_PROGRIGA > 1");
-  EXPECT_EQ(regDoc->body->sort(), "DO30_PROGRIGA DESC");
-  EXPECT_EQ(regDoc->body->value("DO30_PROGRIGA"), bodyRow);
-  EXPECT_EQ(regDoc->body->recordCount(), 3);
-  EXPECT_TRUE(regDoc->lots->filter().empty());
-  EXPECT_EQ(regDoc->lots->value("DO52_PROG"), Variant(int32_t{2}));
-  EXPECT_FALSE(regDoc->lots->eof());
+  EXPECT_EQ(regDoc->body()->filter(), "DO30_PROGRIGA > 1");
+  EXPECT_EQ(regDoc->body()->sort(), "DO30_PROGRIGA DESC");
+  EXPECT_EQ(regDoc->body()->value("DO30_PROGRIGA"), bodyRow);
+  EXPECT_EQ(regDoc->body()->recordCount(), 3);
+  EXPECT_TRUE(regDoc->lots()->filter().empty());
+  EXPECT_EQ(regDoc->lots()->value("DO52_PROG"), Variant(int32_t{2}));
+  EXPECT_FALSE(regDoc->lots()->eof());
 }
 
 // --- the stop rules ------------------------------------------------------------
@@ -203,7 +203,7 @@ TEST_P(SendRecording, StopRulesOfTheHeaderSave) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     regDoc->sendMode = c.sendMode;
-    regDoc->sent = c.sent;
+    regDoc->wmsSent = c.sent;
     regDoc->blockResend = c.blockResend;
     open("1000001");
     const size_t before = orders("1000001").size();
@@ -243,7 +243,7 @@ TEST_P(SendRecording, SendAnswersForItsOwnCallOnly) {
   open("1000001");
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   sql("UPDATE DO30_DOCCORPO SET DO30_INDTIPORIGA = 1 WHERE DO30_NUMREG_CO99 = 1000001");
-  regDoc->load(*conn, 1, "1000001");
+  regDoc->load(conn, 1, "1000001");
   EXPECT_FALSE(plugin->SendDocumentToWMS()) << "nothing was sent by this call";
 }
 
@@ -272,7 +272,7 @@ TEST_P(SendRecording, DocumentKindFromTypeSubtypeAndCustomerSupplier) {
     conn = fresh.connect();
     storeWmsPassword(*conn);
     if (*c.change) sql(std::string("UPDATE DO11_DOCTESTATA SET ") + c.change + " WHERE DO11_NUMREG_CO99 = " + c.numreg);
-    regDoc->load(*conn, 1, c.numreg);
+    regDoc->load(conn, 1, c.numreg);
     initialize();
     plugin->SendDocumentToWMS();
     EXPECT_EQ(inspect().documentKind(), c.kind);
@@ -286,7 +286,7 @@ TEST_P(SendRecording, KindIsWorkedOutAnewForEveryDocument) {
   // The same plug-in object, a type-14 document of another subtype: generic,
   // not the previous document's kind.
   sql("UPDATE DO11_DOCTESTATA SET DO11_STIPODOC = 7 WHERE DO11_NUMREG_CO99 = 1000003");
-  regDoc->load(*conn, 1, "1000003");
+  regDoc->load(conn, 1, "1000003");
   plugin->SendDocumentToWMS();
   EXPECT_EQ(inspect().documentKind(), 0);
 }
@@ -310,7 +310,7 @@ TEST_P(SendRecording, HeaderValuesThatCannotBeTakenReachTheCaller) {
     storeWmsPassword(*conn);
     if (c.textColumn) allowAnyText("DO11_DOCTESTATA", c.textColumn);
     sql(std::string("UPDATE DO11_DOCTESTATA SET ") + c.change + " WHERE DO11_NUMREG_CO99 = 1000001");
-    regDoc->load(*conn, 1, "1000001");
+    regDoc->load(conn, 1, "1000001");
     initialize();
     EXPECT_EQ(errorOf([&] { plugin->ICLSMG_REGDOCVERT_EndUpdateDocTestata(); }), c.error);
     EXPECT_TRUE(orders("1000001").empty());
@@ -345,7 +345,7 @@ TEST_P(SendRecording, BadDocumentDataFailsTheTransmissionWithItsErrorLine) {
     storeWmsPassword(*conn);
     if (c.textColumn) allowAnyText("DO30_DOCCORPO", c.textColumn);
     if (*c.change) sql(std::string("UPDATE DO30_DOCCORPO SET ") + c.change + " WHERE DO30_NUMREG_CO99 = 1000004");
-    regDoc->load(*conn, 1, "1000004");
+    regDoc->load(conn, 1, "1000004");
     if (*c.dropColumn) {
       // The same rows without the column.
       auto all = conn->execute(std::string("SELECT * FROM ") + c.table + " WHERE " +
@@ -355,7 +355,7 @@ TEST_P(SendRecording, BadDocumentDataFailsTheTransmissionWithItsErrorLine) {
         if (!com::sameName(all->fieldInfo(i).name, c.dropColumn)) columns += (columns.empty() ? "" : ", ") + all->fieldInfo(i).name;
       auto partial = conn->execute("SELECT " + columns + " FROM " + c.table + " WHERE " +
                                        std::string(c.table).substr(0, 4) + "_NUMREG_CO99 = 1000004", ado::adCmdText);
-      (std::string(c.table) == "DO11_DOCTESTATA" ? regDoc->header : regDoc->body) = partial;
+      regDoc->replace(std::string(c.table) == "DO11_DOCTESTATA" ? RecordingRegDoc::kHeader : RecordingRegDoc::kBody, partial);
     }
     initialize();
     EXPECT_FALSE(plugin->SendDocumentToWMS());
@@ -366,9 +366,9 @@ TEST_P(SendRecording, BadDocumentDataFailsTheTransmissionWithItsErrorLine) {
 
 TEST_P(SendRecording, RecordsetsTheHostMayLeaveOut) {
   open("1000001");
-  regDoc->delivery = nullptr;
-  regDoc->projects = nullptr;
-  regDoc->details = nullptr;
+  regDoc->replace(RecordingRegDoc::kDeliveryData, nullptr);
+  regDoc->replace(RecordingRegDoc::kRowProjects, nullptr);
+  regDoc->replace(RecordingRegDoc::kRowDetails, nullptr);
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   EXPECT_FALSE(recorder().headers.at(0)->DeliveryDate);
   for (const auto& r : recorder().rows()) EXPECT_FALSE(r->ProjectCode);
@@ -378,7 +378,7 @@ TEST_P(SendRecording, RecordsetsTheHostMayLeaveOut) {
                               "DO11_STIPODOC, DO11_TIPOCF_CG44, DO11_CLIFOR_CG44, DO11_CODDEP FROM DO11_DOCTESTATA "
                               "WHERE DO11_NUMREG_CO99 = 1000001",
                               ado::adCmdText);
-  regDoc->header = header;
+  regDoc->replace(RecordingRegDoc::kHeader, header);
   EXPECT_EQ(errorOf([&] { plugin->SendDocumentToWMS(); }), automation::err::kInvalidUseOfNull);
   EXPECT_EQ(orders("1000001").size(), 1u);
 }
@@ -386,11 +386,11 @@ TEST_P(SendRecording, RecordsetsTheHostMayLeaveOut) {
 TEST_P(SendRecording, AHeaderGivingAPaddedNumberSendsTheMasterKeyThatIsStored) {
   open("1000001");
   // A host that reports the registration number as padded text.
-  regDoc->header = conn->execute(
+  regDoc->replace(RecordingRegDoc::kHeader, conn->execute(
       "SELECT DO11_DITTA_CG18, '0001000001' AS DO11_NUMREG_CO99, DO11_DOCUM_MG36, DO11_TIPODOC, DO11_STIPODOC, "
       "DO11_TIPOCF_CG44, DO11_CLIFOR_CG44, DO11_CODDEP, DO11_DATADOC, DO11_NUMDOC, DO11_SEZDOC, DO11_NOTEDOCUM "
       "FROM DO11_DOCTESTATA WHERE DO11_NUMREG_CO99 = 1000001",
-      ado::adCmdText);
+      ado::adCmdText));
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   ASSERT_EQ(orders("1000001").size(), 1u);
   const std::string stored = orders("1000001").at(0).masterKey;
@@ -423,7 +423,7 @@ TEST_P(SendRecording, LotQuantitiesAgainstTheRow) {
     SCOPED_TRACE(c.name);
     const std::string numreg = std::to_string(3000000 + ++n);
     addDocument(numreg, c.qta1, c.qta2, c.lots);
-    regDoc->load(*conn, 1, numreg);
+    regDoc->load(conn, 1, numreg);
     initialize();
     recorder().bodies.clear();
     ASSERT_TRUE(plugin->SendDocumentToWMS());
@@ -449,7 +449,7 @@ TEST_P(SendRecording, NullQuantityThatMustBeSentFailsTheTransmission) {
     SCOPED_TRACE(c.name);
     const std::string numreg = std::to_string(3100000 + ++n);
     addDocument(numreg, "NULL", "2", c.lots);
-    regDoc->load(*conn, 1, numreg);
+    regDoc->load(conn, 1, numreg);
     initialize();
     EXPECT_FALSE(plugin->SendDocumentToWMS());
     EXPECT_EQ(linesAt("Error"), std::vector<std::string>{"TrasmissioneProcesso: VB Error 94: Invalid use of Null"});
@@ -460,10 +460,10 @@ TEST_P(SendRecording, NullQuantityThatMustBeSentFailsTheTransmission) {
 
 TEST_P(SendRecording, WithoutLotsSettingOrRecordsetRowsGoWhole) {
   open("1000001");
-  regDoc->lots = nullptr;  // the setting is on, but the host has no lots
+  regDoc->replace(RecordingRegDoc::kRowLotsSerials, nullptr);  // the setting is on, but the host has no lots
   ASSERT_TRUE(plugin->SendDocumentToWMS());
-  regDoc->load(*conn, 1, "1000001");
-  regDoc->settings->lotsAndSerials = false;
+  regDoc->load(conn, 1, "1000001");
+  regDoc->settings().host().LotsAndSerials(false);
   ASSERT_TRUE(plugin->SendDocumentToWMS());
   for (const auto& r : recorder().rows()) EXPECT_FALSE(r->LotProgressive);
   EXPECT_EQ(recorder().rows().size(), 6u);
@@ -564,7 +564,7 @@ TEST_P(SendRecording, EachFailingStepGivesItsOneErrorLineAndState99) {
     storeWmsPassword(*conn);
     RecordingWmsClass local;
     local.recorder->failOn(c.operation, c.occurrence);
-    regDoc->load(*conn, 1, "1000001");
+    regDoc->load(conn, 1, "1000001");
     initialize();
     EXPECT_FALSE(plugin->SendDocumentToWMS());
     EXPECT_EQ(linesAt("Error"), std::vector<std::string>{std::string("TrasmissioneProcesso: ") + c.line});
@@ -620,9 +620,9 @@ TEST_P(SendRecording, PhaseCodeEdgeCases) {
   EXPECT_EQ(in.phaseCodeMaxGet(1, "1000005' OR '1' = '1", 1), -1) << "the number is bound, not pasted";
   // A Null phase code on the latest phase.
   sql("UPDATE DO46_FASIRIGA SET DO46_CODFASE = NULL WHERE DO46_CODSEQFASE = 30");
-  regDoc->load(*conn, 1, "1000005");
+  regDoc->load(conn, 1, "1000005");
   log->lines.clear();
-  auto phases = regDoc->details->clone();
+  auto phases = regDoc->details()->clone();
   phases->setFilter("DO46_PROGRIGA = 1");
   EXPECT_EQ(in.phaseCodeGet(1, phases), -1);
   EXPECT_EQ(linesAt("Debug"), std::vector<std::string>{"PhaseCodeGet: Invalid use of Null"});

@@ -60,7 +60,7 @@ TEST_F(HostSurfaceThroughLibrary, ErrorsOfMembersWithBehaviourReachTheHost) {
 
   // Initialised on a document; the form has no general-functions menu.
   kora::test::TempDatabase db(true);
-  auto regDoc = std::make_shared<kora::test::LoadedRegDoc>(db.connect(), 1, "1000001");
+  auto regDoc = std::make_shared<kora::test::RecordingRegDoc>(db.connect(), 1, "1000001");
   regDoc->wmsSent = true;
   std::vector<Variant> init{Variant(db.connectionString()),
                             Variant(com::ObjectPtr(db.connect())),
