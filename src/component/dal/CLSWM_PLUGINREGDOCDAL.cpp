@@ -192,23 +192,50 @@ int16_t CLSWM_PLUGINREGDOCDAL::GetProgSend(int32_t f_CompanyCode, const std::str
 }
 
 // --- warehouse and movement checks ---
+// --- lookups answered once per text within a scope ---
+
+CLSWM_PLUGINREGDOCDAL::LookupScope::LookupScope(CLSWM_PLUGINREGDOCDAL& dal) : dal_(dal) {
+  if (dal_.m_LookupScopes++ == 0) dal_.m_Lookups = std::make_unique<LookupAnswers>();
+}
+
+CLSWM_PLUGINREGDOCDAL::LookupScope::~LookupScope() {
+  if (--dal_.m_LookupScopes == 0) dal_.m_Lookups.reset();
+}
+
+Variant CLSWM_PLUGINREGDOCDAL::lookupValue(const std::string& text) {
+  if (!m_Lookups) return conn().lookupValue(text);
+  if (auto known = m_Lookups->values.find(text); known != m_Lookups->values.end()) return known->second;
+  Variant value = conn().lookupValue(text);
+  m_Lookups->values.emplace(text, value);
+  return value;
+}
+
+bool CLSWM_PLUGINREGDOCDAL::lookupFindsRow(const std::string& text) {
+  if (!m_Lookups) return conn().lookupFindsRow(text);
+  if (auto known = m_Lookups->rows.find(text); known != m_Lookups->rows.end()) return known->second;
+  const bool found = conn().lookupFindsRow(text);
+  m_Lookups->rows.emplace(text, found);
+  return found;
+}
+
 // Run once per body row: each is one statement and a lookup of its first
-// row, without a recordset.
+// row, without a recordset (within a lookup scope, once per distinct text).
 
 bool CLSWM_PLUGINREGDOCDAL::IsWarehouseWMS(int32_t p_CompanyCode, const std::string& m_WarehouseCode) {
   writeLog("Trace", "IsWarehouseWMS", "IsWarehouseWMS start ...");
-  return positive(CDecN(
-      conn().lookupValue(texts::countWmsWarehouse(wholeText(p_CompanyCode), RTrimN(Variant(m_WarehouseCode))))));
+  return positive(
+      CDecN(lookupValue(texts::countWmsWarehouse(wholeText(p_CompanyCode), RTrimN(Variant(m_WarehouseCode))))));
 }
 
 bool CLSWM_PLUGINREGDOCDAL::IsMovementStock(int16_t p_causalmovement) {
   writeLog("Trace", "IsMovementStock", "IsMovementStock start ...");
-  return positive(CDecN(conn().lookupValue(texts::stockMovementRule(wholeText(p_causalmovement)))));
+  return positive(CDecN(lookupValue(texts::stockMovementRule(wholeText(p_causalmovement)))));
 }
 
 bool CLSWM_PLUGINREGDOCDAL::WarehouseCheck(int32_t p_CompanyCode, const ado::RecordsetPtr& f_rstdoctesta,
                                            const ado::RecordsetPtr& f_rstdoccorpo) {
   writeLog("Trace", "WarehouseCheck", "WarehouseCheck start ...");
+  const LookupScope scope(*this);
   bool result = true;
   auto& header = com::deref(f_rstdoctesta);
   auto& body = com::deref(f_rstdoccorpo);
@@ -220,7 +247,7 @@ bool CLSWM_PLUGINREGDOCDAL::WarehouseCheck(int32_t p_CompanyCode, const ado::Rec
   while (!body.eof() && result) {
     std::string warehouse = RTrimN(body.value("DO30_CODDEP_MG58"));
     if (warehouse.empty()) warehouse = headerWarehouse;
-    if (!conn().lookupFindsRow(texts::wmsWarehouseRows(company, warehouse))) result = false;
+    if (!lookupFindsRow(texts::wmsWarehouseRows(company, warehouse))) result = false;
     body.moveNext();
   }
   writeLog("Debug", "WarehouseCheck", "WarehouseCheck: " + trueFalse(result));
@@ -230,6 +257,7 @@ bool CLSWM_PLUGINREGDOCDAL::WarehouseCheck(int32_t p_CompanyCode, const ado::Rec
 bool CLSWM_PLUGINREGDOCDAL::DocumentConfigurationWMSFailure(const ado::RecordsetPtr& rst_doccorpo,
                                                             const ado::RecordsetPtr& rst_doctestata) {
   writeLog("Trace", "DocumentConfigurationWMSFailure", "DocumentConfigurationWMSFailure start ...");
+  const LookupScope scope(*this);
   // Our own clone: the caller's body keeps its position, filter and sort.
   auto body = com::deref(rst_doccorpo).clone(ado::adLockUnspecified);
   auto& header = com::deref(rst_doctestata);
@@ -258,9 +286,14 @@ bool CLSWM_PLUGINREGDOCDAL::DocumentConfigurationWMSFailure(const ado::Recordset
 std::string CLSWM_PLUGINREGDOCDAL::GetLocationWMS(int32_t company, const std::string& numreg,
                                                   const Variant& rowNumberOrField) {
   const Variant rowNumber = automation::valueOf(rowNumberOrField);
+  const std::string text = texts::locationOfRow(company, numreg, wholeNumberText(rowNumber));
+  if (m_Lookups) {
+    if (auto known = m_Lookups->values.find(text); known != m_Lookups->values.end()) return known->second.string();
+  }
   std::string result;
-  auto rs = conn().execute(texts::locationOfRow(company, numreg, wholeNumberText(rowNumber)), ado::adCmdText);
+  auto rs = conn().execute(text, ado::adCmdText);
   if (rs->recordCount() > 0) result = CStr(rs->value("PD1Q_UBICAZIONEWMS"));
+  if (m_Lookups) m_Lookups->values.emplace(text, Variant(result));
   return result;
 }
 

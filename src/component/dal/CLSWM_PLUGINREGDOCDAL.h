@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "ado/connection.h"
 #include "ado/recordset.h"
@@ -108,6 +109,22 @@ class CLSWM_PLUGINREGDOCDAL : public com::Object {
   /// department; "" when there is none. The row number must hold a whole
   /// number (a number or numeric text); anything else raises 13.
   std::string GetLocationWMS(int32_t company, const std::string& numreg, const Variant& rowNumber);
+  /// Within the life of a scope, each exact lookup text of the per-row checks
+  /// (warehouse, stock movement, location) runs once and its repeats are
+  /// answered from the first result: the tables are taken as they were at
+  /// the first lookup. A lookup that fails is not kept. Scopes nest; the
+  /// answers go with the outermost.
+  class LookupScope {
+   public:
+    explicit LookupScope(CLSWM_PLUGINREGDOCDAL& dal);
+    ~LookupScope();
+    LookupScope(const LookupScope&) = delete;
+    LookupScope& operator=(const LookupScope&) = delete;
+
+   private:
+    CLSWM_PLUGINREGDOCDAL& dal_;
+  };
+
   /// What the last GetWMSCompanyConfiguration found of the stored password.
   PasswordReading passwordReading() const { return m_PasswordReading; }
 
@@ -121,12 +138,22 @@ class CLSWM_PLUGINREGDOCDAL : public com::Object {
   const ado::ConnectionPtr& connection() const { return m_Connection; }
 
  private:
+  struct LookupAnswers {
+    std::unordered_map<std::string, Variant> values;
+    std::unordered_map<std::string, bool> rows;
+  };
+  /// A lookup's first value (lookupValue) or whether it finds a row, from
+  /// the scope's answers when one is open.
+  Variant lookupValue(const std::string& text);
+  bool lookupFindsRow(const std::string& text);
   std::string DecryptPassword(const Variant& value);
   void writeLog(std::string_view level, std::string_view procedure, std::string_view message);
   ado::Connection& conn() const;
 
   std::shared_ptr<external::Cls_SrvLog> m_Log;
   PasswordReading m_PasswordReading = PasswordReading::Missing;
+  std::unique_ptr<LookupAnswers> m_Lookups;
+  int m_LookupScopes = 0;
   std::string m_ConnectionString;
   ado::ConnectionPtr m_Connection;
   // The log takes its four texts by reference; they are filled in here, so

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -186,6 +188,9 @@ class CLSWM_PLUGINREGDOC : public com::Object {
   /// once per transmission from a copy of the host's recordset.
   struct RowProjectIndex;
   std::shared_ptr<RowProjectIndex> m_rowProjects;
+  /// The highest phase sequence by lookup (text and registration number),
+  /// during a transmission: a row's lot and remainder records ask the same.
+  std::optional<std::map<std::pair<std::string, std::string>, int32_t>> m_phaseMaxima;
 };
 
 }  // namespace kora::plugin

@@ -1,3 +1,7 @@
+#include <functional>
+#include <map>
+
+#include "ado/command_observer.h"
 #include "dal_fixture.h"
 
 namespace kora::test {
@@ -163,6 +167,65 @@ TEST_P(WarehouseChecksTest, TrailingBlanksAreTrimmedByTheClassNotByTheCollation)
   EXPECT_TRUE(dal->WarehouseCheck(1, header("01  ", 0), body({{1, "01 ", 1}, {1, "", 2}})));
   EXPECT_TRUE(dal->DocumentConfigurationWMSFailure(body({{1, "01  ", 101}}), header("90", 201)));
   EXPECT_TRUE(dal->DocumentConfigurationWMSFailure(body({{1, "", 101}}), header("01  ", 201)));
+}
+
+/// Counts the commands a connection runs, by text.
+struct CommandCounter : ado::CommandObserver {
+  std::map<std::string, int> runs;
+  void commandExecuted(std::string_view text, std::span<const Variant>, long) override { ++runs[std::string(text)]; }
+  size_t total() const {
+    size_t n = 0;
+    for (const auto& [text, count] : runs) n += static_cast<size_t>(count);
+    return n;
+  }
+};
+
+// A long document over few warehouses and causals: each lookup text runs
+// once per call, and every row is judged as it is on its own.
+TEST_P(WarehouseChecksTest, ManyRowsRunEachLookupOncePerDistinctText) {
+  const Variant warehouses[] = {"01", " A1", "", Variant::null(), "01  ", "02"};
+  const Variant causals[] = {201, 0, Variant::null(), 401, 501, 101};
+  std::vector<BodyRow> rows;
+  for (int i = 0; i < 300; ++i) rows.push_back({1, warehouses[i % 6], causals[(i / 6) % 6]});
+  auto counter = std::make_shared<CommandCounter>();
+
+  // The same answer as each row alone gives: the body is judged row by row.
+  auto judgedAlone = [&](auto check, bool all) {
+    bool result = all;
+    for (const auto& row : rows) result = all ? result && check({row}) : result || check({row});
+    return result;
+  };
+  struct Check {
+    const char* name;
+    std::function<bool(std::vector<BodyRow>)> run;
+    bool all;                ///< every row must pass (else: any row decides)
+    size_t distinctTexts;    ///< lookups the long body needs
+  };
+  const Check checks[] = {
+      // "01", " A1", the header's "01" for blank and Null, "02": four texts,
+      // and "01  " trims to "01". The check stops at the first "02" row.
+      {"WarehouseCheck", [&](std::vector<BodyRow> b) { return dal->WarehouseCheck(1, header("01", 0), body(b)); },
+       true, 3},
+      // Warehouses: "01", " A1", "02" (blank and Null take the header's "01");
+      // causals of WMS rows up to the first that moves stock (101).
+      {"DocumentConfigurationWMSFailure",
+       [&](std::vector<BodyRow> b) { return dal->DocumentConfigurationWMSFailure(body(b), header("01", 201)); }, false,
+       3 + 4},
+  };
+  for (const auto& c : checks) {
+    SCOPED_TRACE(c.name);
+    const bool expected = judgedAlone(c.run, c.all);
+    counter->runs.clear();
+    conn->setObserver(counter);
+    EXPECT_EQ(c.run(rows), expected);
+    conn->setObserver(nullptr);
+    EXPECT_EQ(counter->runs.size(), c.distinctTexts);
+    EXPECT_EQ(counter->total(), c.distinctTexts) << "a text ran more than once";
+  }
+  // The lines stay one per row examined.
+  log->lines.clear();
+  dal->DocumentConfigurationWMSFailure(body(rows), header("01", 201));
+  EXPECT_EQ(queries("IsWarehouseWMS"), 31u) << "rows 0 to 30: row 30 is the first in a WMS warehouse with 101";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WarehouseChecksTest, allEngines(), engineName);

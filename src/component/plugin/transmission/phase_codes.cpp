@@ -37,9 +37,13 @@ int32_t CLSWM_PLUGINREGDOC::PhaseCodeMaxGet(int32_t companyCode, std::string num
                              " WHERE DO11_DITTA_CG18 = " + std::to_string(companyCode) +
                              " AND DO11_NUMREG_CO99 = ?" + " AND DO11_TIPODOC = 25 AND DO11_STIPODOC = 1 " +
                              " AND DO30_PROGRIGA = " + std::to_string(rowNumber);
+    if (m_phaseMaxima) {
+      if (auto known = m_phaseMaxima->find({text, numreg}); known != m_phaseMaxima->end()) return known->second;
+    }
     auto rs = connection().execute(text, {Variant(numreg)}, ado::adCmdUnspecified);
-    if (com::deref(rs).eof() || rs->bof()) return result;
-    result = CLng(rs->value("MAXFASE"));
+    if (!(com::deref(rs).eof() || rs->bof())) result = CLng(rs->value("MAXFASE"));
+    // Only an answer is kept: a failed lookup runs, and logs, again.
+    if (m_phaseMaxima) m_phaseMaxima->emplace(std::pair{text, numreg}, result);
   } catch (const std::exception& e) {
     writeLog("Debug", "PhaseCodeMaxGet", e.what());
   }

@@ -50,12 +50,18 @@ bool CLSWM_PLUGINREGDOC::TrasmissioneProcesso(ado::RecordsetPtr& f_DocumentConfi
                                               bool& f_UseLots, ado::RecordsetPtr& f_rstLots,
                                               ado::RecordsetPtr& f_rstDetails) {
   constexpr std::string_view kProc = "TrasmissioneProcesso";
-  // The rows' project index lives for this transmission only.
+  // The rows' project index and the answers of the per-row lookups live for
+  // this transmission only.
   struct DropIndex {
-    std::shared_ptr<RowProjectIndex>& index;
-    ~DropIndex() { index.reset(); }
-  } dropIndex{m_rowProjects};
+    CLSWM_PLUGINREGDOC& self;
+    ~DropIndex() {
+      self.m_rowProjects.reset();
+      self.m_phaseMaxima.reset();
+    }
+  } dropIndex{*this};
   m_rowProjects.reset();
+  m_phaseMaxima.emplace();
+  const dal::CLSWM_PLUGINREGDOCDAL::LookupScope lookups(com::deref(m_DAL));
   try {
     writeLog("Trace", kProc, "TrasmissioneProcesso start ...");
     auto regDoc = com::query<external::RegDoc>(m_RegDoc, "RegDoc");
