@@ -38,6 +38,7 @@
 #include "host/reg_doc.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
 #include "wmsws/factory.h"
+#include "wms_floor.h"
 #if __has_include("wmsws/session_cache.h")
 #include "wmsws/session_cache.h"
 #define KORA_BENCH_SESSION_CACHE 1
@@ -253,10 +254,6 @@ struct DbHandle {
   ~DbHandle() { sqlite3_close(db); }
 };
 
-std::shared_ptr<ext::WmsClient> client() {
-  return std::static_pointer_cast<ext::WmsClient>(kora::wmsws::createWmsClient());
-}
-
 /// The same queries and the same WMS calls, with every record built before
 /// the clock starts.
 void BM_Send_Floor(benchmark::State& state) {
@@ -268,50 +265,7 @@ void BM_Send_Floor(benchmark::State& state) {
     state.PauseTiming();
     ++progSend;
     const std::string key = std::to_string(doc.numreg) + "|1|" + std::to_string(progSend);
-    auto header = std::make_shared<ext::ProcessHeader>();
-    header->CompanyCode = 1;
-    header->CustSuppType = 0;
-    header->CustSuppCode = 1001;
-    header->MasterKey = key;
-    header->ProcessCode = "PICK_OUT";
-    header->DocumentDate = kora::automation::Date::fromParts(2026, 12, 1);
-    header->DocumentReference = "DDT 0000077/1";
-    header->Notes = "bench";
-    header->HeaderFlag = -1;
-    std::vector<std::shared_ptr<ext::ProcessBodyList>> lists;
-    std::vector<std::shared_ptr<ext::SerialNumberRecord>> serials(doc.rows + 1);
-    for (int r = 1; r <= doc.rows; ++r) {
-      auto list = std::make_shared<ext::ProcessBodyList>();
-      for (int lot = 1; lot <= 2; ++lot) {
-        auto row = std::make_shared<ext::ProcessBodyRow>();
-        row->CompanyCode = 1;
-        row->ItemCode = "ART-" + std::to_string(r);
-        row->RowNumber = r;
-        row->ItemOption = "OPT";
-        row->MasterKey = key;
-        row->UnitOfMeasure1 = "PZ";
-        row->UnitOfMeasure2 = "KG";
-        row->WarehouseCode = "0" + std::to_string(1 + r % 2);
-        row->LotProgressive = lot;
-        row->LotCode = lot == 1 ? "LOT-A" : "LOT-B";
-        row->Quantity1 = lot == 1 ? 4.0f : 5.0f;
-        row->Quantity2 = 0.5f;
-        row->PhaseCode = -1;
-        if (lot == 2 && r % kSerialEvery == 0) {
-          row->SerialNumber = "SN-" + std::to_string(r);
-          auto s = std::make_shared<ext::SerialNumberRecord>();
-          s->SerialNumber = row->SerialNumber;
-          s->CompanyCode = 1;
-          s->ItemOption = "OPT";
-          s->ItemCode = row->ItemCode;
-          s->RecordKind = "SERIAL NUMBER";
-          s->LotCode = "LOT-B";
-          serials[r] = s;
-        }
-        list->Add(row);
-      }
-      lists.push_back(std::move(list));
-    }
+    kora::bench::WmsFloor wms(doc.rows, 2, kSerialEvery, key);
     Stmt config(db.db, "SELECT * FROM WM02_LISTEWMS WHERE WM02_DITTA_CG18 = 1 AND WM02_CODDOCUM_MG36 = 'DDT' "
                        "AND WM02_INDINVIO = 0 AND WM02_INDTIPODOC = 0");
     Stmt warehouse(db.db, "SELECT * FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = 1 AND WM01_CODDEP_MG58 = ?");
@@ -324,7 +278,7 @@ void BM_Send_Floor(benchmark::State& state) {
 
     config.step();
     for (int r = 1; r <= doc.rows; ++r) {
-      const std::string wh = "0" + std::to_string(1 + r % 2);
+      const std::string wh = kora::bench::warehouseOfRow(r, 2);
       sqlite3_bind_text(warehouse.st, 1, wh.c_str(), -1, SQLITE_TRANSIENT);
       if (!warehouse.step()) state.SkipWithError("warehouse");
       warehouse.reset();
@@ -344,23 +298,8 @@ void BM_Send_Floor(benchmark::State& state) {
     };
     setState(1);
 
-    int32_t company = 1;
-    std::string env = "PROD", url = baseUrl, user = kUser, password = kPassword, suite = "XLE01";
-    auto wms = client();
-    wms->Initialize(company, env, url, user, password);
-    wms->Synchronize(suite, "");
-    wms->InsertProcessIni(*header);
-    for (int r = 1; r <= doc.rows; ++r) {
-      if (serials[r]) {
-        auto registry = client();
-        registry->Initialize(company, env, url, user, password);
-        registry->RegisterSerialNumber(*serials[r]);
-      }
-      wms->InsertProcessBody(*lists[r - 1]);
-    }
-    wms->InsertProcessConfirm(*header);
-    wms->CloseSession();
-    if (wms->ErrorCode() != 0) state.SkipWithError(wms->ErrorDescription().c_str());
+    if (const std::string error = wms.send(baseUrl, kUser, kPassword); !error.empty())
+      state.SkipWithError(error.c_str());
     setState(2);
   }
   reportPeakMemory(state);
