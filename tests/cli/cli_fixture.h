@@ -64,7 +64,8 @@ inline std::string wmsSimBinary() { return std::string(KORA_BINARY_DIR) + "/wms-
 
 /// Starts `binary` with `args` in `dir`, stdin from `stdinFile` (default
 /// /dev/null: no terminal), with the environment of this process less the
-/// logging and key settings, plus `extraEnv` ("NAME=value").
+/// logging and key settings and the terminal's width, plus `extraEnv`
+/// ("NAME=value").
 inline RunningCli startProgram(const std::string& binary, const std::filesystem::path& dir,
                                const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
                                const std::filesystem::path& stdinFile = "/dev/null") {
@@ -74,7 +75,8 @@ inline RunningCli startProgram(const std::string& binary, const std::filesystem:
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
-    if (entry.starts_with("KORA_SRVLOG_") || entry.starts_with("KORA_QRVCRYPT_") || entry.starts_with("KORA_DB_"))
+    if (entry.starts_with("KORA_SRVLOG_") || entry.starts_with("KORA_QRVCRYPT_") || entry.starts_with("KORA_DB_") ||
+        entry.starts_with("COLUMNS="))
       continue;
     env.emplace_back(entry);
   }
