@@ -31,9 +31,14 @@ void wrapLine(std::string_view line, std::size_t width, std::ostream& out) {
     out << line << '\n';
     return;
   }
-  std::size_t start = textStart(line);
-  // A name column that leaves no room: its text goes on the next lines.
-  std::size_t indent = start + 20 <= width ? start : std::min<std::size_t>(line.find_first_not_of(' ') + 4, width / 2);
+  const std::size_t start = textStart(line);
+  const std::size_t leading = line.find_first_not_of(' ');
+  // A row's text goes on under itself; an indented line (an example, an
+  // option's name) under itself and four more, so that its continuation
+  // does not read as a line of its own; a name column that leaves no room
+  // sends its text to the next lines.
+  std::size_t indent = start > leading ? start : leading > 0 ? leading + 4 : 0;
+  if (indent + 20 > width) indent = std::min<std::size_t>(leading + 4, width / 2);
   std::string current(line.substr(0, start));
   bool empty = true;
   if (start > indent) {

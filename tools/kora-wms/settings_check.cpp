@@ -82,6 +82,7 @@ std::vector<CheckResult> checkCompany(const GlobalOptions& globals, int32_t comp
     results.push_back(pass("database", (target.server ? std::string("the server database") : "the database '" + shown(target.path) + "'") +
                                            " opens (schema version " + std::to_string(version) + ")"));
   } catch (const CliError& e) {
+    if (e.code() == ExitCode::Usage) throw;  // --db written wrongly: a usage mistake, not a check
     results.push_back(fail("database", "cannotOpen", e.message()));
     for (const char* name : {"company", "password", "wms", "login", "documentTypes"})
       results.push_back(skipped(name, "the database cannot be used"));
