@@ -59,23 +59,29 @@ struct RunningCli {
   std::filesystem::path outFile, errFile;
 };
 
-/// Starts kora-wms with `args` in `dir`, stdin from /dev/null (no terminal),
-/// with the environment of this process less the logging and key settings,
-/// plus `extraEnv` ("NAME=value").
-inline RunningCli startKoraWms(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                               const std::vector<std::string>& extraEnv = {}) {
+/// kora-wms's companion, the reference WMS server, as built next to this suite.
+inline std::string wmsSimBinary() { return std::string(KORA_BINARY_DIR) + "/wms-sim"; }
+
+/// Starts `binary` with `args` in `dir`, stdin from `stdinFile` (default
+/// /dev/null: no terminal), with the environment of this process less the
+/// logging and key settings and the terminal's width, plus `extraEnv`
+/// ("NAME=value").
+inline RunningCli startProgram(const std::string& binary, const std::filesystem::path& dir,
+                               const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                               const std::filesystem::path& stdinFile = "/dev/null") {
   static std::atomic<int> counter{0};
   const int n = counter++;
   RunningCli running{0, dir / ("out-" + std::to_string(n) + ".txt"), dir / ("err-" + std::to_string(n) + ".txt")};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
-    if (entry.starts_with("KORA_SRVLOG_") || entry.starts_with("KORA_QRVCRYPT_") || entry.starts_with("KORA_DB_"))
+    if (entry.starts_with("KORA_SRVLOG_") || entry.starts_with("KORA_QRVCRYPT_") || entry.starts_with("KORA_DB_") ||
+        entry.starts_with("COLUMNS="))
       continue;
     env.emplace_back(entry);
   }
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<std::string> argv{kwmsBinary()};
+  std::vector<std::string> argv{binary};
   argv.insert(argv.end(), args.begin(), args.end());
   auto pointers = [](std::vector<std::string>& v) {
     std::vector<char*> p;
@@ -88,7 +94,7 @@ inline RunningCli startKoraWms(const std::filesystem::path& dir, const std::vect
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinFile.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, running.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, running.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -99,6 +105,13 @@ inline RunningCli startKoraWms(const std::filesystem::path& dir, const std::vect
     running.pid = 0;
   }
   return running;
+}
+
+/// Starts kora-wms (see startProgram).
+inline RunningCli startKoraWms(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                               const std::vector<std::string>& extraEnv = {},
+                               const std::filesystem::path& stdinFile = "/dev/null") {
+  return startProgram(kwmsBinary(), dir, args, extraEnv, stdinFile);
 }
 
 /// Waits for a started kora-wms and collects what it wrote.

@@ -45,12 +45,20 @@ TEST_F(Demo, RunsEndToEndInACleanFolderAndLeavesAnInspectableDatabase) {
   EXPECT_NE(trace.find(R"("***")"), std::string::npos);
 }
 
-TEST_F(Demo, RunsAgainOnTheSameFolderFromAFreshDatabase) {
+TEST_F(Demo, RunsAgainOnTheSameFolderFromAFreshDatabaseOnlyWithForce) {
   const auto folder = dir() / "again";
   ASSERT_EQ(runKoraWms(dir(), {"demo", "--dir", folder.string()}).exitCode, 0);
-  CliRun second = runKoraWms(dir(), {"demo", "--dir", folder.string()});
+  // A folder holding a database may hold someone's work: refused, unchanged.
+  ado::openConnection("Provider=SQLite;Data Source=" + (folder / "erp.sqlite").string())
+      ->execute("UPDATE WM10_ORDPREL SET WM10_PROCESSOWMS = 'KEEP'", ado::adCmdText | ado::adExecuteNoRecords);
+  CliRun refused = runKoraWms(dir(), {"demo", "--dir", folder.string()});
+  EXPECT_ONE_ERROR_LINE(refused, 2, "already holds a database (erp.sqlite): pass --force to replace it");
+  EXPECT_TRUE(refused.out.empty()) << refused.out;
+  EXPECT_EQ(scalarIn(folder / "erp.sqlite", "SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_PROCESSOWMS = 'KEEP'"), "5");
+  CliRun second = runKoraWms(dir(), {"demo", "--dir", folder.string(), "--force"});
   EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
   EXPECT_NE(second.out.find("picking order 1, send 1, master key 1000001|1|1"), std::string::npos) << second.out;
+  EXPECT_EQ(scalarIn(folder / "erp.sqlite", "SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_PROCESSOWMS = 'KEEP'"), "0");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Ctrl-C, SIGTERM or SIGHUP during a command over many documents: the
 // document being sent is finished, the rest are not attempted, the summary
-// is printed (nothing of standard output is lost), exit 130.
+// is printed (nothing of standard output is lost), and the exit code is
+// 128 plus the signal's number, as a shell reports it: 130, 143, 129.
 #include <csignal>
 #include <thread>
 
@@ -27,11 +28,13 @@ TEST_P(Interrupt, StopsAfterTheCurrentDocumentAndStillSummarises) {
   ASSERT_EQ(::kill(running.pid, GetParam()), 0);
   CliRun r = finishKoraWms(running);
 
-  EXPECT_EQ(r.exitCode, 130) << r.out << r.err;
+  const int signal = GetParam();
+  const std::string name = signal == SIGINT ? "Ctrl-C" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+  EXPECT_EQ(r.exitCode, 128 + signal) << r.out << r.err;
   EXPECT_NE(r.err.find("stopping after the current document"), std::string::npos) << r.err;
   // The interrupted document was finished properly: its order is transmitted.
   EXPECT_NE(r.out.find("1000001 (DDT) sent: picking order 1,"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Summary: 1 sent, 0 failed, 0 skipped, 4 not attempted (stopped by Ctrl-C)"),
+  EXPECT_NE(r.out.find("Summary: 1 sent, 0 failed, 0 skipped, 4 not attempted (stopped by " + name + ")\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM WM10_ORDPREL"), "1");

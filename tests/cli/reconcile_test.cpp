@@ -192,7 +192,8 @@ TEST_F(Reconcile, RefusesATableWithoutTheInsertionTime) {
 }
 
 TEST_F(Reconcile, HelpTellsTheDecisionsAndTheExitCodes) {
-  CliRun help = run({"reconcile", "--help"});
+  // Wide enough that no line of the table below is wrapped.
+  CliRun help = run({"reconcile", "--help"}, {"COLUMNS=300"});
   EXPECT_EQ(help.exitCode, 0);
   for (const char* part : {"--older-than", "--dry-run", "--json", "--company", "confirmed or picked  -> state 2",
                            "open (never confirmed) -> the process is voided in the WMS, then state 99",

@@ -23,5 +23,7 @@ void addOrdersCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
 void addVoidCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addWmsEnabledCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addDemoCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
+void addConfigCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
+void addCheckCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 
 }  // namespace kora::cli

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "ado/connection_string.h"
 #include "ado/errors.h"
@@ -103,12 +104,25 @@ ado::ConnectionPtr openDatabase(const DatabaseTarget& target, Access access) {
     ado::detail::ConnectionString parsed(text);
     text += std::string(parsed.value("Provider") ? ";Password=" : ";PWD=") + braced(target.password);
   }
+  const std::string what = target.server ? "the server database" : "the database '" + target.path + "'";
   try {
-    return ado::openConnection(text);
+    auto connection = ado::openConnection(text);
+    connection->setLockWaitNotice([note = target.lockNote, what] {
+      if (note->written.exchange(true)) return;
+      std::cerr << "kora-wms: " << what << " is locked by another process: waiting for it (up to 30 s)" << std::endl;
+    });
+    return connection;
   } catch (const automation::Error& e) {
-    const std::string what = target.server ? "the server database" : "the database '" + target.path + "'";
-    throw failure("cannot open " + what + ": " + e.description());
+    throw failure("cannot open " + what + ": " + databaseFailureText(e));
   }
+}
+
+std::string databaseFailureText(const automation::Error& error) {
+  const int primary = error.nativeError() & 0xFF;
+  if (primary == 5 || primary == 6)  // SQLITE_BUSY, SQLITE_LOCKED
+    return "the database stayed locked by another process for the whole wait (30 s): try again once that process "
+           "is done";
+  return error.description();
 }
 
 }  // namespace kora::cli

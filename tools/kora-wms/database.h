@@ -1,19 +1,34 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "ado/connection.h"
+#include "automation/error.h"
 #include "global_options.h"
 
 namespace kora::cli {
 
 /// The database a command works on, as the operator named it.
 struct DatabaseTarget {
+  /// Whether the line about waiting for a lock was written: once for all
+  /// the connections to the target.
+  struct LockNote {
+    std::atomic<bool> written{false};
+  };
+
   std::string connectionString;  ///< what the connection is opened with, without the password
   std::string path;              ///< the SQLite file; empty for a server
   std::string password;          ///< a server's password, added when the connection opens
   bool server = false;           ///< a database server (SQL Server, PostgreSQL) through ODBC
+  std::shared_ptr<LockNote> lockNote = std::make_shared<LockNote>();
 };
+
+/// How a failure of the database reads for the operator: a lock another
+/// process held for the whole wait in words, any other as the database
+/// gave it.
+std::string databaseFailureText(const automation::Error& error);
 
 /// Reads --db: a bare path, or a connection string when the value holds '='
 /// (a SQLite file, a SQL Server provider or an ODBC Driver/DSN; the

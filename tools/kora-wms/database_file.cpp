@@ -16,8 +16,18 @@ constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 
 void checkDatabaseFile(const std::string& path) {
   const std::string create = ": create one with 'kora-wms init-db --db FILE --demo', or name another with --db";
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw failure("no database at '" + path + "'" + create);
+  if (fs::is_directory(path, ec))
+    throw failure("'" + path + "' is a folder, not a database file: name the file, e.g. --db " +
+                  (fs::path(path) / "erp.sqlite").string());
+  if (!fs::exists(fs::symlink_status(path, ec))) {
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+      throw failure("no database at '" + path + "': the folder '" + folder.string() +
+                    "' does not exist; check the path given with --db");
+  }
+  if (!fs::is_regular_file(path, ec)) throw failure("no database at '" + path + "'" + create);
   if (std::filesystem::file_size(path, ec) == 0)
     throw failure("'" + path + "' is an empty file, not a database" + create);
   std::ifstream in(path, std::ios::binary);

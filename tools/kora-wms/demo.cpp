@@ -27,6 +27,7 @@ constexpr int32_t kCompany = 1;
 
 struct DemoOptions {
   std::string dir;
+  bool force = false;
 };
 
 // The demo documents of company 1, one of each kind the plug-in tells apart.
@@ -43,8 +44,22 @@ constexpr DemoDocument kEachKind[] = {
 // On demand, with a row in warehouse 90, which the WMS does not run.
 constexpr int64_t kNotSendable = 1000002;
 
-fs::path demoFolder(const std::string& dir) {
+// A folder of the operator's may hold a working database: it is replaced
+// only when asked to, as init-db does.
+void refuseToReplace(const fs::path& folder, bool force) {
+  if (force) return;
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    const fs::path file = folder / (std::string("erp.sqlite") + suffix);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec)))
+      throw failure("'" + folder.string() + "' already holds a database (" + file.filename().string() +
+                    "): pass --force to replace it with the demo's, or give another --dir");
+  }
+}
+
+fs::path demoFolder(const std::string& dir, bool force) {
   if (!dir.empty()) {
+    refuseToReplace(dir, force);
     fs::create_directories(dir);
     return dir;
   }
@@ -108,7 +123,7 @@ void printReceived(const nlohmann::json& state) {
 }
 
 ExitCode runDemo(const GlobalOptions& globals, const DemoOptions& o) {
-  const fs::path folder = demoFolder(o.dir);
+  const fs::path folder = demoFolder(o.dir, o.force);
   const fs::path db = folder / "erp.sqlite";
   database::createDatabase(db, {.demo = true, .overwrite = true});
   std::cout << "Demo database: " << db.string() << "\n";
@@ -190,11 +205,14 @@ void addDemoCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) 
       "Run the product end to end: a fresh demo database, the reference WMS in this process, a send of each "
       "document kind, a void, a failed send, the picking orders and what the WMS received");
   cmd->add_option("--dir", o->dir,
-                  "Folder for the demo database (erp.sqlite, replaced if present); default: a new temporary folder");
+                  "Folder for the demo database (erp.sqlite); default: a new temporary folder");
+  cmd->add_flag("--force", o->force, "Replace the erp.sqlite that --dir already holds (refused otherwise)");
   cmd->footer(
       "The WMS runs on a free loopback port with a password and cipher key made at random for the run, and stops "
       "before the command ends. --db is not used; --log and --trace-sql are.\n"
-      "Exit codes: 0 the demo went as expected; 2 it did not, or it could not start; 64 bad usage.");
+      "Exit codes: 0 the demo went as expected; 2 it did not, it could not start, or --dir holds a database and "
+      "--force was not given; 64 bad usage.\n"
+      "Examples:\n  kora-wms demo\n  kora-wms demo --dir ./demo --force");
   cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return runDemo(globals, *o); }; });
 }
 

@@ -4,56 +4,15 @@
 #include <stdexcept>
 #include <string>
 
-#include <termios.h>
-#include <unistd.h>
-
+#include "password_input.h"
 #include "qrvcrypt/xor_cipher.h"
 
 namespace kora::cli {
 namespace {
 
-// Turns terminal echo off for its lifetime.
-class EchoOff {
- public:
-  EchoOff() {
-    if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-    termios quiet = saved_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-  }
-  ~EchoOff() {
-    if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-  }
-  EchoOff(const EchoOff&) = delete;
-  EchoOff& operator=(const EchoOff&) = delete;
-
- private:
-  termios saved_{};
-  bool active_ = false;
-};
-
-std::string readLine() {
-  std::string line;
-  if (!std::getline(std::cin, line))
-    throw failure("encrypt-password: no password on standard input: type it at the terminal or pipe it in");
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-std::string askTwice() {
-  EchoOff quiet;
-  std::cerr << "WMS password: " << std::flush;
-  std::string first = readLine();
-  std::cerr << "\nRepeat it: " << std::flush;
-  std::string second = readLine();
-  std::cerr << "\n";
-  if (first != second) throw failure("encrypt-password: the two passwords differ: run it again");
-  return first;
-}
-
 ExitCode encryptPassword() {
   const std::string key = qrvcrypt::requireKey();  // before asking: no key, no typing
-  const std::string password = ::isatty(STDIN_FILENO) ? askTwice() : readLine();
+  const std::string password = passwordFromStdin("encrypt-password");
   if (password.empty())
     throw failure("encrypt-password: the password is empty (leave WM00_WAPASSWORD empty instead)");
   std::cout << qrvcrypt::encrypt(password, key) << "\n";
@@ -67,7 +26,10 @@ void addEncryptPasswordCommand(CLI::App& app, Run& selected) {
       "encrypt-password",
       "Encipher a WMS password for WM00_WAPASSWORD (read from the terminal or a pipe; key from KORA_QRVCRYPT_KEY or "
       "KORA_QRVCRYPT_KEY_FILE)");
-  cmd->footer(std::string(kExitCodesHelp));
+  cmd->footer(
+      "Prefer 'kora-wms config set --company N --password-stdin', which stores it too.\n"
+      "Exit codes: 0 printed; 2 no key, no password or an empty one, or the two typed differ; 64 bad usage.\n"
+      "Example:\n  KORA_QRVCRYPT_KEY_FILE=/etc/kora/key kora-wms encrypt-password < password.txt");
   cmd->callback([&selected] { selected = encryptPassword; });
 }
 

@@ -13,7 +13,9 @@ enum class ExitCode : int {
   WmsFailed = 1,    ///< the WMS refused or failed (the picking order says so)
   Failed = 2,       ///< anything else, nothing sent included
   Usage = 64,       ///< bad command line
-  Interrupted = 130 ///< stopped by Ctrl-C, SIGTERM or SIGHUP, after its summary
+  Hangup = 129,     ///< stopped by SIGHUP (128 + its number), after its summary
+  Interrupted = 130,///< stopped by Ctrl-C (SIGINT), after its summary
+  Terminated = 143  ///< stopped by SIGTERM, after its summary
 };
 
 /// The worse of two document outcomes.
@@ -25,8 +27,8 @@ inline ExitCode worst(ExitCode a, ExitCode b) {
 /// The table of exit codes, for help texts.
 inline constexpr std::string_view kExitCodesHelp =
     "Exit codes: 0 success; 1 the WMS refused or failed; 2 any other failure (nothing sent included); "
-    "64 bad usage; 130 stopped by Ctrl-C, SIGTERM or SIGHUP (after the summary). A command over many documents exits with the "
-    "worst code of its documents.";
+    "64 bad usage; 130 stopped by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (after the summary). A command over many "
+    "documents exits with the worst code of its documents.";
 
 /// A failure the command line reports in one line on stderr, with the exit
 /// code it ends with. The message says what is wrong and what to do.

@@ -108,7 +108,10 @@ void addInitDbCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
                                 "step in one transaction; its data is kept. Refused, with nothing changed, when its "
                                 "data cannot take a step (it names what to settle first)");
   upgrade->excludes(force)->excludes(demo);
-  cmd->footer(std::string(kExitCodesHelp));
+  cmd->footer(
+      "Exit codes: 0 created or upgraded; 2 the file exists (without --force), the folder or the server cannot be "
+      "used, or the upgrade is refused; 64 bad usage.\n"
+      "Examples:\n  kora-wms init-db --db erp.sqlite --demo\n  kora-wms --db erp.sqlite init-db --upgrade");
   cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return initDb(globals, *o); }; });
 }
 

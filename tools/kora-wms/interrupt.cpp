@@ -14,9 +14,12 @@ namespace {
 constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<bool> g_requested{false};
+std::atomic<int> g_signal{0};
 std::array<struct sigaction, kStopSignals.size()> g_previous{};
 
-void onInterrupt(int) {
+void onInterrupt(int number) {
+  int none = 0;
+  g_signal.compare_exchange_strong(none, number);
   g_requested.store(true);
   static constexpr char kNote[] =
       "\nkora-wms: stopping after the current document (the same signal again, e.g. Ctrl-C, quits at once)\n";
@@ -27,6 +30,7 @@ void onInterrupt(int) {
 
 InterruptGuard::InterruptGuard() : coutFlags_(std::cout.flags()) {
   g_requested.store(false);
+  g_signal.store(0);
   // Every line reaches the file or pipe when printed: a signal that ends the
   // program at once must not take buffered lines with it.
   std::cout << std::unitbuf;
@@ -45,5 +49,23 @@ InterruptGuard::~InterruptGuard() {
 }
 
 bool InterruptGuard::requested() { return g_requested.load(); }
+
+int InterruptGuard::signal() { return g_signal.load(); }
+
+ExitCode InterruptGuard::exitCode() {
+  switch (signal()) {
+    case SIGTERM: return ExitCode::Terminated;
+    case SIGHUP: return ExitCode::Hangup;
+    default: return ExitCode::Interrupted;
+  }
+}
+
+const char* InterruptGuard::signalName() {
+  switch (signal()) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "Ctrl-C";
+  }
+}
 
 }  // namespace kora::cli

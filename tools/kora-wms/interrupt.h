@@ -2,6 +2,8 @@
 
 #include <ios>
 
+#include "exit_codes.h"
+
 namespace kora::cli {
 
 /// Ctrl-C, SIGTERM or SIGHUP during a command over many documents: the
@@ -19,6 +21,13 @@ class InterruptGuard {
 
   /// True once one of the signals arrived.
   static bool requested();
+  /// The first signal that arrived (0 for none).
+  static int signal();
+  /// How a command stopped by `signal()` exits: 128 plus the signal's
+  /// number, as a shell reports a program the signal ended.
+  static ExitCode exitCode();
+  /// "Ctrl-C", "SIGTERM" or "SIGHUP", for the summary.
+  static const char* signalName();
 
  private:
   std::ios::fmtflags coutFlags_;

@@ -4,9 +4,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "argument_check.h"
 #include "automation/error.h"
 #include "command.h"
+#include "database.h"
 #include "global_options.h"
+#include "help_format.h"
 #include "shown.h"
 
 namespace {
@@ -32,9 +35,19 @@ int ended(ExitCode c, const kora::cli::GlobalOptions& globals) {
 int badUsage(const CLI::App& app, const CLI::ParseError& e) {
   std::string message = e.what();
   std::replace(message.begin(), message.end(), '\n', ' ');
-  std::string helpCommand = "kora-wms --help";
-  for (const auto* sub : app.get_subcommands())
-    helpCommand = "kora-wms " + sub->get_name() + " --help";
+  std::string helpCommand = "kora-wms";
+  const CLI::App* chosen = &app;
+  while (!chosen->get_subcommands().empty()) {
+    chosen = chosen->get_subcommands().front();
+    helpCommand += " " + chosen->get_name();
+  }
+  if (chosen != &app && message == "A subcommand is required") {
+    // A command of commands (config) given alone: name the ones it has.
+    std::string names;
+    for (const CLI::App* sub : chosen->get_subcommands({})) names += (names.empty() ? "" : " or ") + sub->get_name();
+    message = helpCommand + " needs one of its commands: " + names;
+  }
+  helpCommand += " --help";
   if (app.get_subcommands().empty()) {
     // A word that is no command is left over; none at all means no command.
     const auto extra = app.remaining();
@@ -48,9 +61,14 @@ int badUsage(const CLI::App& app, const CLI::ParseError& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"kora-wms: the WMS integration of the ERP's document registration"};
+  CLI::App app{"kora-wms: the WMS integration of the ERP's document registration", "kora-wms"};
+  // Set first: each command takes the formatter its parent has when added.
+  app.formatter(std::make_shared<kora::cli::WrappedHelp>());
   app.footer(std::string(kora::cli::kExitCodesHelp) +
-             "\nGlobal options go before the command: kora-wms --db FILE --log FILE send ...");
+             "\nGlobal options go before the command (given after it, they are taken all the same): "
+             "kora-wms --db FILE --log FILE send ...\n"
+             "Examples:\n  kora-wms demo\n  kora-wms --db erp.sqlite send --company 1 --pending");
+  app.set_version_flag("--version", std::string("kora-wms ") + KORA_VERSION, "Print the version and exit");
   app.require_subcommand(1);
   kora::cli::GlobalOptions globals;
   kora::cli::addGlobalOptions(app, globals);
@@ -64,8 +82,17 @@ int main(int argc, char** argv) {
   kora::cli::addWmsEnabledCommand(app, globals, selected);
   kora::cli::addInitDbCommand(app, globals, selected);
   kora::cli::addEncryptPasswordCommand(app, selected);
+  kora::cli::addConfigCommand(app, globals, selected);
+  kora::cli::addCheckCommand(app, globals, selected);
+  auto checked = kora::cli::checkArguments(app, "kora-wms", std::vector<std::string>(argv + 1, argv + argc));
+  if (!checked.mistake.empty()) {
+    report(checked.mistake);
+    return code(ExitCode::Usage);
+  }
   try {
-    app.parse(argc, argv);
+    // The parser reads a vector from its end.
+    std::reverse(checked.args.begin(), checked.args.end());
+    app.parse(checked.args);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
@@ -86,7 +113,8 @@ int main(int argc, char** argv) {
     return ended(e.code(), globals);
   } catch (const kora::automation::Error& e) {
     std::cout << std::flush;
-    report(e.description() + " (error " + std::to_string(e.number()) + ")");
+    const std::string text = kora::cli::databaseFailureText(e);
+    report(text == e.description() ? text + " (error " + std::to_string(e.number()) + ")" : text);
     return ended(ExitCode::Failed, globals);
   } catch (const std::exception& e) {
     std::cout << std::flush;

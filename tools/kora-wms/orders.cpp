@@ -81,7 +81,9 @@ void addOrdersCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
   cmd->add_flag("--json", o->json,
                 "Print a JSON array for scripts: objects with id, company, numreg, sendNumber, masterKey, process, "
                 "state, stateName");
-  cmd->footer(std::string(kExitCodesHelp));
+  cmd->footer(
+      "Exit codes: 0 listed (none found included); 2 the database cannot be used; 64 bad usage.\n"
+      "Examples:\n  kora-wms orders --company 1 --state 99\n  kora-wms orders --numreg 1000001 --json");
   cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return listPickingOrders(globals, *o); }; });
 }
 

@@ -222,7 +222,8 @@ void addReconcileCommand(CLI::App& app, const GlobalOptions& globals, Run& selec
       "in WM10_DATAINS; a table without that column is refused.\n"
       "Exit codes: 0 every order settled or left alone (or none to settle); 1 some order left because the WMS gave no answer, "
       "refused or answered garbage; 2 some order left for another reason (malformed master key, company without "
-      "the WMS, no WM10_DATAINS column) or any other failure; 64 bad usage.");
+      "the WMS, no WM10_DATAINS column) or any other failure; 64 bad usage.\n"
+      "Examples:\n  kora-wms reconcile --company 1 --dry-run\n  kora-wms reconcile --company 1 --numreg 1000001");
   cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return runReconcile(globals, *o); }; });
 }
 

@@ -129,9 +129,13 @@ void addResendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
       "Before a document is sent again the WMS is asked about its picking orders in state 0, 1 or 99: one whose "
       "process the WMS holds confirmed (or picked) is set to 2 and the document is not sent again; when the WMS "
       "cannot be asked the document is skipped. "
-      "Each send writes a new picking order with the next send number. One line per document, a progress bar on "
-      "a terminal, and a summary (sent, failed with reasons, skipped); Ctrl-C stops after the current document.\n" +
-      std::string(kExitCodesHelp));
+      "Each send writes a new picking order with the next send number. One line per document, a progress line on "
+      "standard error when it is a terminal, and a summary (sent, failed with reasons, skipped); Ctrl-C stops "
+      "after the current document.\n"
+      "Exit codes: 0 every document sent (or found sent); 1 the WMS refused or failed, or could not be asked about a "
+      "document; 2 another failure; 64 bad usage; 130 stopped by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (after the "
+      "summary). The worst code of the documents.\n"
+      "Examples:\n  kora-wms resend --company 1 --failed\n  kora-wms resend --company 1 --failed --since 2026-12-01");
   cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return resendFailed(globals, *o); }; });
 }
 

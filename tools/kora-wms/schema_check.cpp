@@ -34,9 +34,15 @@ std::string upgradeCommand(const DatabaseTarget& target) {
 
 int checkSchema(ado::Connection& connection, const DatabaseTarget& target, SchemaUse use) {
   const int version = database::schemaVersion(connection);
-  if (version == 0)
-    throw failure(named(target) + " has no ERP tables (no WM10_ORDPREL): create them with 'kora-wms --db " +
+  if (version == 0) {
+    // A file init-db would refuse to replace without --force: say so, since
+    // it may be another program's database.
+    if (!target.server)
+      throw failure(named(target) + " is not initialised (it has no ERP tables): make it one with 'kora-wms init-db "
+                    "--db " + dbArgument(target) + " --force' (which replaces the file), or name another with --db");
+    throw failure(named(target) + " is not initialised (it has no ERP tables): create them with 'kora-wms --db " +
                   dbArgument(target) + " init-db'");
+  }
   if (version > database::kSchemaVersion)
     throw failure(named(target) + " is at schema version " + std::to_string(version) + ", newer than this kora-wms (" +
                   std::to_string(database::kSchemaVersion) + "): use the kora-wms that upgraded it");

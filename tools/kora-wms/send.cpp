@@ -122,10 +122,14 @@ void addSendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) 
   force->needs(numreg);
   cmd->footer(
       "Prints the outcome and the picking order written; when nothing was sent, the reason (type not configured, "
-      "a warehouse outside the WMS, no goods rows). --pending prints one line per document, a progress bar on a "
-      "terminal, and a summary; Ctrl-C stops after the current document. Each document is claimed in the database "
-      "first: one that another sender holds, or that was sent meanwhile, is skipped and nothing is written.\n" +
-      std::string(kExitCodesHelp));
+      "a warehouse outside the WMS, no goods rows). --pending prints one line per document, a progress line on "
+      "standard error when it is a terminal, and a summary; Ctrl-C stops after the current document. Each document is claimed in the database "
+      "first: one that another sender holds, or that was sent meanwhile, is skipped and nothing is written.\n"
+      "Exit codes: 0 sent (for --pending: every document sent); 1 the WMS refused or failed (the "
+      "picking order is in 99); 2 nothing sent for another reason; 64 bad usage; with --pending, 130 stopped by "
+      "Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (after the summary). --pending exits with the worst code of its "
+      "documents.\n"
+      "Examples:\n  kora-wms send --company 1 --numreg 1000001\n  kora-wms send --company 1 --pending");
   cmd->callback([&globals, &selected, o] {
     if (o->numreg.empty() && !o->pending)
       throw CLI::ValidationError("send: give --numreg R for one document, or --pending for every pending one");

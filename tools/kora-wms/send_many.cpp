@@ -48,7 +48,8 @@ ExitCode sendMany(const std::vector<DocumentRef>& documents, const SendStep& sen
   }
   progress.finish();
   std::cout << "\nSummary: " << sent << " sent, " << failed.size() << " failed, " << skipped.size() << " skipped";
-  if (done < documents.size()) std::cout << ", " << documents.size() - done << " not attempted (stopped by Ctrl-C)";
+  if (done < documents.size()) std::cout << ", " << documents.size() - done << " not attempted (stopped by "
+                                                << InterruptGuard::signalName() << ")";
   std::cout << "\n";
   if (!failed.empty()) {
     std::cout << "Failed:\n";
@@ -59,7 +60,7 @@ ExitCode sendMany(const std::vector<DocumentRef>& documents, const SendStep& sen
     for (const auto& s : skipped) std::cout << "  " << s << "\n";
   }
   std::cout << std::flush;
-  if (InterruptGuard::requested()) return ExitCode::Interrupted;
+  if (InterruptGuard::requested()) return InterruptGuard::exitCode();
   return result;
 }
 

@@ -14,7 +14,8 @@ namespace kora::cli {
 /// Sends each document with `sendOne`, with a progress bar on a terminal and
 /// one result line per document, then a summary: sent, failed with reasons,
 /// skipped (no picking order written) with reasons. Ctrl-C stops after the
-/// current document; the summary is printed and the result is 130.
+/// current document (SIGTERM and SIGHUP likewise); the summary is printed and
+/// the result is 128 plus the signal's number (130, 143, 129).
 /// Otherwise the worst exit code of the documents (0 when none).
 using SendStep = std::function<SendOutcome(const DocumentRef&)>;
 ExitCode sendMany(const std::vector<DocumentRef>& documents, const SendStep& sendOne);

@@ -18,12 +18,33 @@ struct VoidOptions {
   bool yes = false;
 };
 
+// Asks on the terminal, in the command line's language, with No as the
+// answer to Enter; the form's own question is then answered with it.
+bool confirmed(int64_t numreg, const PickingOrder& order) {
+  for (;;) {
+    std::cerr << "Void the WMS process of document " << numreg << " (master key " << order.masterKey
+              << ")? [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    const auto first = answer.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return false;
+    const std::string word = answer.substr(first, answer.find_last_not_of(" \t\r") + 1 - first);
+    if (word == "y" || word == "Y" || word == "yes" || word == "Yes" || word == "YES") return true;
+    if (word == "n" || word == "N" || word == "no" || word == "No" || word == "NO") return false;
+  }
+}
+
 ExitCode runVoid(const GlobalOptions& globals, const VoidOptions& o) {
   const int64_t numreg = parseRegistrationNumber(o.numreg);
-  // The form asks before voiding; without a terminal nobody can answer.
-  if (!o.yes && ::isatty(STDIN_FILENO) != 1) throw failure("confirmation needed: pass --yes");
   ComponentSession session(globals, SchemaUse::OlderNoted);
-  const VoidResult result = voidDocument(session, o.company, numreg, o.yes);
+  // Nothing to void is said without asking anything.
+  const PickingOrder order = orderToVoid(session, o.company, numreg);
+  if (!o.yes) {
+    // Without a terminal nobody can answer.
+    if (::isatty(STDIN_FILENO) != 1) throw failure("confirmation needed: pass --yes");
+    if (!confirmed(numreg, order)) throw failure("void of document " + std::to_string(numreg) + " declined: nothing changed");
+  }
+  const VoidResult result = voidDocument(session, o.company, numreg, true);
   if (result.code != ExitCode::Ok) throw CliError(result.code, result.text);
   std::cout << result.text << "\n";
   return ExitCode::Ok;
@@ -37,12 +58,15 @@ void addVoidCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) 
   cmd->add_option("--company", o->company, "Company code")->required();
   cmd->add_option("--numreg", o->numreg, "Registration number of the document")->required();
   cmd->add_flag("--yes", o->yes,
-                "Answer Yes to \"Annullare il processo WMS ?\" without asking (needed without a terminal)");
+                "Void without asking (needed without a terminal); otherwise the terminal asks \"Void the WMS process "
+                "of document R (master key K)? [y/N]\", and Enter means No");
   cmd->footer(
       "The plug-in asks the WMS whether the process of the document's transmitted picking order may be voided, "
       "asks you, voids it, asks the WMS again, and sets the picking order to state 7 (voided).\n"
+      "A document with no transmitted picking order has nothing to void: that is said at once, without asking.\n"
       "Exit codes: 0 voided; 1 the WMS refused to void it, could not be asked, or still offers the void; 2 any "
-      "other failure (no transmitted picking order, answered No, no terminal and no --yes); 64 bad usage.");
+      "other failure (nothing to void, answered No, no terminal and no --yes); 64 bad usage.\n"
+      "Examples:\n  kora-wms void --company 1 --numreg 1000001\n  kora-wms void --company 1 --numreg 1000001 --yes");
   cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return runVoid(globals, *o); }; });
 }
 

@@ -33,16 +33,21 @@ std::string firstError(ComponentRuntime& runtime) {
 
 }  // namespace
 
-VoidResult voidDocument(ComponentSession& session, int32_t company, int64_t numreg, bool yes) {
-  const std::string doc = "document " + std::to_string(numreg);
-  auto found = findDocument(*session.reader, company, numreg);
-  if (!found)
+PickingOrder orderToVoid(ComponentSession& session, int32_t company, int64_t numreg) {
+  if (!findDocument(*session.reader, company, numreg))
     throw failure("company " + std::to_string(company) + " has no document with registration number " +
                   std::to_string(numreg) + ": check --company and --numreg");
   auto order = transmittedOrder(*session.reader, company, numreg);
   if (!order)
-    throw failure(doc + " has no transmitted picking order (state 2 or 5): there is nothing to void "
-                  "('kora-wms orders --numreg " + std::to_string(numreg) + "' shows its orders)");
+    throw failure("document " + std::to_string(numreg) + " has no transmitted picking order (state 2 or 5): there is "
+                  "nothing to void ('kora-wms orders --numreg " + std::to_string(numreg) + "' shows its orders)");
+  return *order;
+}
+
+VoidResult voidDocument(ComponentSession& session, int32_t company, int64_t numreg, bool yes) {
+  const std::string doc = "document " + std::to_string(numreg);
+  std::optional<PickingOrder> order = orderToVoid(session, company, numreg);
+  auto found = findDocument(*session.reader, company, numreg);
 
   // The host's side: its active interface, its RegDoc with the document.
   auto activeInterface = std::make_shared<host::ActiveInterface>();

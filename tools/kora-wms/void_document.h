@@ -19,6 +19,11 @@ struct VoidResult {
   std::optional<PickingOrder> order;
 };
 
+/// The document's transmitted picking order, the one a void is about.
+/// Refused (exit 2, one line) for an unknown document and for one with
+/// nothing to void (no picking order in state 2 or 5).
+PickingOrder orderToVoid(ComponentSession& session, int32_t company, int64_t numreg);
+
 /// Voids a document's WMS process the way a user does on the document form:
 /// the reference host loads the document into its RegDoc, the plug-in is
 /// initialised as the host does it, the form opens and the "AnnullaWMS" item

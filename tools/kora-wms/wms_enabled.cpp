@@ -29,7 +29,8 @@ void addWmsEnabledCommand(CLI::App& app, const GlobalOptions& globals, Run& sele
   cmd->footer(
       "Asks the batch class (IsWmsEnabled): active when the company's WM00_CONFIG row has WM00_FLGWMSATTIVO = 1.\n"
       "Exit codes: 0 active; 1 not active, which is also the answer when the query itself fails (the batch class "
-      "answers False then); 2 the database cannot be opened; 64 bad usage.");
+      "answers False then); 2 the database cannot be opened; 64 bad usage.\n"
+      "Example:\n  kora-wms wms-enabled --company 1");
   cmd->callback([&globals, &selected, company] {
     selected = [&globals, company] { return askWmsEnabled(globals, *company); };
   });

@@ -1,6 +1,7 @@
 // wms-sim: the reference WMS server, for tests, demos and scripts.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +11,24 @@
 #include <iostream>
 #include <iterator>
 
+#include "argument_check.h"
 #include "wmssim/server.h"
 
 namespace {
+
+// Exit codes: 0 stopped by SIGINT or SIGTERM; 1 cannot serve (the port in
+// use, a certificate that cannot be read); 2 no password; 64 bad usage.
+constexpr int kCannotServe = 1;
+constexpr int kNoPassword = 2;
+constexpr int kUsage = 64;
+
+int badUsage(std::string message) {
+  for (auto& c : message)
+    if (c == '\n') c = ' ';
+  if (message.find("(see '") == std::string::npos) message += " (see 'wms-sim --help')";
+  std::cerr << "wms-sim: " << message << std::endl;
+  return kUsage;
+}
 
 // The account's password: from a file (first line), else the environment.
 // Never from the command line, which every user of the machine can read.
@@ -43,7 +59,7 @@ int main(int argc, char** argv) {
       std::cerr << "wms-sim: --password is not accepted (the command line is visible to every user): "
                    "set KORA_WMSSIM_PASSWORD or give --password-file"
                 << std::endl;
-      return 2;
+      return kUsage;
     }
   }
 
@@ -53,6 +69,9 @@ int main(int argc, char** argv) {
   long long latencyMs = 0;
   CLI::App app{"Reference WMS server. The account's password comes from KORA_WMSSIM_PASSWORD or --password-file, "
                "never from the command line."};
+  app.name("wms-sim");
+  app.footer("Exit codes: 0 stopped by SIGINT or SIGTERM; 1 cannot serve (the port is in use, TLS files cannot be "
+             "read); 2 no password; 64 bad usage.\nExample: KORA_WMSSIM_PASSWORD=secret wms-sim --port 8089 --user kora");
   app.add_option("--port", options.port, "TCP port; 0 picks a free one")->required();
   app.add_option("--user", options.user, "the account's user name")->envname("KORA_WMSSIM_USER")->required();
   app.add_option("--password-file", passwordFile, "file whose first line is the account's password");
@@ -84,10 +103,23 @@ int main(int argc, char** argv) {
   app.add_option("--latency-ms", latencyMs, "every WMS answer waits this long first (a stand-in for a network)")
       ->capture_default_str()
       ->check(CLI::Range(0LL, 60'000LL));
-  CLI11_PARSE(app, argc, argv);
+  app.set_version_flag("--version", std::string("wms-sim ") + KORA_VERSION);
+  auto checked = kora::cli::checkArguments(app, "wms-sim", std::vector<std::string>(argv + 1, argv + argc));
+  if (!checked.mistake.empty()) return badUsage(checked.mistake);
+  try {
+    // The parser reads a vector from its end.
+    std::reverse(checked.args.begin(), checked.args.end());
+    app.parse(checked.args);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return badUsage(e.what());
+  }
   options.requestDeadline = std::chrono::milliseconds(deadlineMs);
   options.latency = std::chrono::milliseconds(latencyMs);
-  if (!readPassword(passwordFile, options.password)) return 2;
+  if (!readPassword(passwordFile, options.password)) return kNoPassword;
 
   // Signals are taken synchronously by this thread only, so the server's
   // threads never see them and the stop below runs in a normal context.
@@ -108,6 +140,6 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "wms-sim: " << e.what() << std::endl;
-    return 1;
+    return kCannotServe;
   }
 }

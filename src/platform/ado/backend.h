@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +47,12 @@ class Backend {
   /// before failing (on a server: how long any statement may run); 0 waits
   /// without limit.
   virtual void setLockWait(long seconds) = 0;
+
+  /// Called, on the waiting thread, each time a statement has waited a
+  /// second for a lock held by another connection and goes on waiting, so
+  /// that a caller can say why nothing seems to happen. Backends that wait
+  /// inside their server never call it.
+  virtual void setLockWaitNotice(std::function<void()> notice) { (void)notice; }
 };
 
 /// Opens the SQLite database at `path` (":memory:" for a private in-memory

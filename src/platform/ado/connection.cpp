@@ -51,6 +51,7 @@ void Connection::open(std::string_view connectionString) {
   auto source = parsed.value("Data Source");
   if (!source || source->empty()) throw errors::invalidArgument("the connection string names no Data Source");
   backend_ = openSqliteBackend(*source, commandTimeout_, readOnlyMode(parsed));
+  if (lockWaitNotice_) backend_->setLockWaitNotice(lockWaitNotice_);
   connectionString_ = std::string(connectionString);
 }
 
@@ -81,6 +82,11 @@ void Connection::setCursorLocation(CursorLocation location) { cursorLocation_ = 
 CursorLocation Connection::cursorLocation() const { return cursorLocation_; }
 
 void Connection::setObserver(std::shared_ptr<CommandObserver> observer) { observer_ = std::move(observer); }
+
+void Connection::setLockWaitNotice(std::function<void()> notice) {
+  lockWaitNotice_ = std::move(notice);
+  if (backend_) backend_->setLockWaitNotice(lockWaitNotice_);
+}
 
 RecordsetPtr Connection::execute(std::string_view commandText, long options, long* recordsAffected) {
   if (!backend_) throw errors::connectionClosed();

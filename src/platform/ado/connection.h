@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +64,10 @@ class Connection : public com::Object {
   /// stops it); the connection shares its ownership.
   void setObserver(std::shared_ptr<CommandObserver> observer);
 
+  /// Calls `notice` each time a statement of this connection has waited a
+  /// second for another connection's lock and still waits (SQLite only).
+  void setLockWaitNotice(std::function<void()> notice);
+
   /// Runs SQL Server command text. `options` as the platform passes them:
   /// adCmdText (1), adCmdText|adExecuteNoRecords (129), adCmdUnspecified (-1).
   /// A batch of several statements gives its results in order through
@@ -98,6 +104,7 @@ class Connection : public com::Object {
   std::string connectionString_;
   CursorLocation cursorLocation_ = CursorLocation::Client;
   std::shared_ptr<CommandObserver> observer_;
+  std::function<void()> lockWaitNotice_;
   long commandTimeout_ = 30;
   std::unique_ptr<Backend> backend_;
 };

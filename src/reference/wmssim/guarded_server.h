@@ -52,7 +52,15 @@ template <class Base>
 class GuardedServer final : public Base {
  public:
   template <class... Args>
-  explicit GuardedServer(ConnectionLimits limits, Args&&... args) : Base(std::forward<Args>(args)...), limits_(limits) {}
+  explicit GuardedServer(ConnectionLimits limits, Args&&... args) : Base(std::forward<Args>(args)...), limits_(limits) {
+    // The library's default also sets SO_REUSEPORT, which lets a second
+    // server bind the same port and share its connections. Only
+    // SO_REUSEADDR: a restart may bind at once, a second server is refused.
+    this->set_socket_options([](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+  }
 
  private:
   bool process_and_close_socket(socket_t sock) override {

@@ -1,5 +1,8 @@
 #include "wmssim/server.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -132,12 +135,22 @@ Server::~Server() { stop(); }
 int Server::start() {
   auto& http = *impl_->http;
   const auto& options = impl_->context.options;
+  errno = 0;
   if (options.port == 0) {
     impl_->port = http.bind_to_any_port(options.bindAddress);
   } else {
     impl_->port = http.bind_to_port(options.bindAddress, options.port) ? options.port : -1;
   }
-  if (impl_->port <= 0) throw std::runtime_error("cannot listen on " + options.bindAddress + ":" + std::to_string(options.port));
+  if (impl_->port <= 0) {
+    const int error = errno;
+    const std::string where = options.bindAddress + ":" + std::to_string(options.port);
+    if (error == EADDRINUSE)
+      throw std::runtime_error("port " + std::to_string(options.port) + " on " + options.bindAddress +
+                               " is already in use (another wms-sim?): stop what listens there, or give another "
+                               "--port (0 picks a free one)");
+    throw std::runtime_error("cannot listen on " + where + (error ? std::string(" (") + std::strerror(error) + ")" : "") +
+                             ": check --bind and --port");
+  }
   impl_->listener = std::thread([&http] { http.listen_after_bind(); });
   // stop() only takes effect once the loop runs: wait for it here so that a
   // stop right after start cannot be lost.

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -58,11 +62,37 @@ class SqliteBackend final : public Backend {
   Engine engine() const override { return Engine::Sqlite; }
 
   void setLockWait(long seconds) override {
-    const long long ms = seconds <= 0 || seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000LL;
-    check(db_.get(), sqlite3_busy_timeout(db_.get(), static_cast<int>(ms)));
+    lockWait_ = std::chrono::milliseconds(seconds <= 0 || seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000LL);
+    // SQLite's own timeout, but with a word after a second of waiting.
+    check(db_.get(), sqlite3_busy_handler(db_.get(), &SqliteBackend::onBusy, this));
   }
 
+  void setLockWaitNotice(std::function<void()> notice) override { lockWaitNotice_ = std::move(notice); }
+
  private:
+  // SQLite's busy handler: waits in growing steps (as its own busy timeout
+  // does) until the lock is free or the wait is over; `count` starts at 0
+  // for each new wait.
+  static int onBusy(void* self, int count) {
+    auto& backend = *static_cast<SqliteBackend*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+      backend.busySince_ = now;
+      backend.noticed_ = false;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - backend.busySince_);
+    if (waited >= backend.lockWait_) return 0;
+    if (!backend.noticed_ && waited >= std::chrono::seconds(1)) {
+      backend.noticed_ = true;
+      if (backend.lockWaitNotice_) backend.lockWaitNotice_();
+    }
+    static constexpr int kStepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int step = kStepsMs[std::min<size_t>(static_cast<size_t>(count), std::size(kStepsMs) - 1)];
+    const auto left = backend.lockWait_ - waited;
+    sqlite3_sleep(static_cast<int>(std::min<long long>(step, left.count())));
+    return 1;
+  }
+
   // A prepared statement and its columns. The columns are read from the
   // declared types once, and again only after SQLite has re-prepared the
   // statement (a schema change may have changed them); every result of the
@@ -229,6 +259,10 @@ class SqliteBackend final : public Backend {
   }
 
   Database db_;
+  std::chrono::milliseconds lockWait_{30'000};
+  std::function<void()> lockWaitNotice_;
+  std::chrono::steady_clock::time_point busySince_;
+  bool noticed_ = false;
   std::unordered_map<std::string, std::shared_ptr<Prepared>> cache_;
   std::unordered_map<std::string, Translation, TextHash, std::equal_to<>> translations_;
 };
