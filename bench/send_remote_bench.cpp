@@ -138,7 +138,7 @@ struct RemoteDocument {
     const int serialEvery = rows / kSerials;
     std::string body, lots;
     auto flush = [&](bool last) {
-      if (!body.empty() && (last || body.size() > 200000)) {
+      if (!body.empty() && (last || body.size() > 16000)) {
         exec("INSERT INTO DO30_DOCCORPO VALUES " + body);
         exec("INSERT INTO DO52_LOTTIMATRICOLE VALUES " + lots);
         body.clear();

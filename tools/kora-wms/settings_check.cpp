@@ -2,6 +2,7 @@
 
 #include "automation/error.h"
 #include "company_settings.h"
+#include "dal/wms_password.h"
 #include "database.h"
 #include "qrvcrypt/xor_cipher.h"
 #include "schema_check.h"
@@ -51,7 +52,8 @@ CheckResult checkPassword(const CompanySettings& settings, int32_t company, std:
     return fail("password", "notDeciphered",
                 "the stored password does not decipher with this key (" + reasonOf(e) + "): check the key, or " + setIt);
   }
-  if (!printableUtf8(clear))
+  // The send refuses the same passwords, by the same rule.
+  if (!dal::isPrintableUtf8(clear))
     return fail("password", "notPrintable",
                 "the stored password deciphers to control characters, not text (another key?): check the key, or " +
                     setIt);
@@ -59,16 +61,6 @@ CheckResult checkPassword(const CompanySettings& settings, int32_t company, std:
 }
 
 }  // namespace
-
-bool printableUtf8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) return false;
-    // C1 controls, U+0080 to U+009F, are written C2 80 to C2 9F.
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;
-  }
-  return true;  // decrypt has already refused what is not UTF-8
-}
 
 std::vector<CheckResult> checkCompany(const GlobalOptions& globals, int32_t company) {
   std::vector<CheckResult> results;

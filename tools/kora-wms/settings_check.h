@@ -29,7 +29,4 @@ std::vector<CheckResult> checkCompany(const GlobalOptions& globals, int32_t comp
 /// (it does not answer, or refuses the login); 2 otherwise.
 ExitCode checkExitCode(const std::vector<CheckResult>& results);
 
-/// Whether `text` is UTF-8 without control characters (C0, DEL, C1).
-bool printableUtf8(const std::string& text);
-
 }  // namespace kora::cli
