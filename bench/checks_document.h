@@ -5,17 +5,11 @@
 #include <vector>
 
 #include "ado/connection.h"
-#include "external/srvlog.h"
+#include "null_log.h"
 
 namespace kora::bench {
 
 inline constexpr int kRows = 10'000;
-
-class NullLog : public external::Cls_SrvLog {
- public:
-  void WriteLog(std::string&, std::string&, std::string&, std::string&) override {}
-  int32_t ShowWarning(std::string&, int32_t&, std::string, int32_t&, int32_t&) override { return 1; }
-};
 
 /// Gives the tables the checks read four WMS warehouses (01 to 04) of
 /// company 1 and causal 201, which moves no stock.

@@ -38,6 +38,8 @@
 #include "host/reg_doc.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
 #include "wmsws/factory.h"
+#include "null_log.h"
+#include "sim_process.h"
 #include "wms_floor.h"
 #if __has_include("wmsws/session_cache.h")
 #include "wmsws/session_cache.h"
@@ -49,72 +51,12 @@ namespace {
 using kora::automation::Variant;
 namespace ext = kora::external;
 
-constexpr const char* kUser = "bench";
-constexpr const char* kPassword = "bench-Pa55";
+using kora::bench::kPassword;
+using kora::bench::kUser;
+using kora::bench::SimProcess;
 constexpr int kSerialEvery = 10;  // one row in ten carries a serial number
 
-class NullLog : public ext::Cls_SrvLog {
- public:
-  void WriteLog(std::string&, std::string&, std::string&, std::string&) override {}
-  int32_t ShowWarning(std::string&, int32_t&, std::string, int32_t&, int32_t&) override { return 1; }
-};
-
-/// wms-sim in a process of its own, so the sending process's memory is its own.
-class SimProcess {
- public:
-  explicit SimProcess(int latencyMs) {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::setenv("KORA_WMSSIM_USER", kUser, 1);
-      ::setenv("KORA_WMSSIM_PASSWORD", kPassword, 1);
-      const std::string sim = std::string(KORA_BINARY_DIR) + "/wms-sim";
-      const std::string latency = std::to_string(latencyMs);
-      ::execl(sim.c_str(), "wms-sim", "--port", "0", "--threads", "4", "--latency-ms", latency.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* f = ::fdopen(out[0], "r");
-    char line[256] = {};
-    if (!std::fgets(line, sizeof line, f)) throw std::runtime_error("wms-sim did not start");
-    std::fclose(f);
-    const std::string text(line);
-    port_ = std::stoi(text.substr(text.rfind(':') + 1));
-  }
-  ~SimProcess() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-  /// Round trips and sessions since the last reset.
-  struct Counts {
-    double roundTrips = 0;
-    double sessionsOpened = 0;
-  };
-  void resetCounters() const {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_basic_auth(kUser, kPassword);
-    auto res = c.Delete("/admin/counters");
-    if (!res || res->status != 204) throw std::runtime_error("wms-sim has no counters");
-  }
-  Counts counters() const {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_basic_auth(kUser, kPassword);
-    auto res = c.Get("/admin/counters");
-    if (!res || res->status != 200) throw std::runtime_error("wms-sim has no counters");
-    const auto j = nlohmann::json::parse(res->body);
-    return {j["RequestsTotal"].get<double>(), j["SessionsOpened"].get<double>()};
-  }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
+using kora::bench::NullLog;
 
 /// A database with company 1 pointed at the simulator and one document of
 /// `rows` goods rows, each with two lots; every tenth row's second lot

@@ -10,17 +10,9 @@
 // Needs the test PostgreSQL server (KORA_TEST_POSTGRES and
 // KORA_TEST_POSTGRES_PASSWORD, as scripts/postgres-server.sh prints them).
 #include <benchmark/benchmark.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <httplib.h>
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <regex>
@@ -36,7 +28,9 @@
 #include "host/active_interface.h"
 #include "host/reg_doc.h"
 #include "latency_proxy.h"
+#include "null_log.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "sim_process.h"
 #include "support/temp_database.h"
 #include "wms_floor.h"
 #include "wmsws/session_cache.h"
@@ -46,71 +40,20 @@ namespace {
 using kora::automation::Variant;
 namespace ext = kora::external;
 
-constexpr const char* kUser = "bench";
-constexpr const char* kPassword = "bench-Pa55";
+using kora::bench::kPassword;
+using kora::bench::kUser;
+using kora::bench::SimProcess;
 constexpr int kWarehouses = 10;
 constexpr int kCausals = 20;
 constexpr int kSerials = 100;
 constexpr int kWmsLatencyMs = 10;
 constexpr std::chrono::microseconds kDbOneWay{500};
 
-class NullLog : public ext::Cls_SrvLog {
- public:
-  void WriteLog(std::string&, std::string&, std::string&, std::string&) override {}
-  int32_t ShowWarning(std::string&, int32_t&, std::string, int32_t&, int32_t&) override { return 1; }
-};
+using kora::bench::NullLog;
 
 struct CommandCounter : kora::ado::CommandObserver {
   long commands = 0;
   void commandExecuted(std::string_view, std::span<const Variant>, long) override { ++commands; }
-};
-
-/// wms-sim in a process of its own.
-class SimProcess {
- public:
-  SimProcess() {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::setenv("KORA_WMSSIM_USER", kUser, 1);
-      ::setenv("KORA_WMSSIM_PASSWORD", kPassword, 1);
-      const std::string sim = std::string(KORA_BINARY_DIR) + "/wms-sim";
-      const std::string latency = std::to_string(kWmsLatencyMs);
-      ::execl(sim.c_str(), "wms-sim", "--port", "0", "--threads", "4", "--latency-ms", latency.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* f = ::fdopen(out[0], "r");
-    char line[256] = {};
-    if (!std::fgets(line, sizeof line, f)) throw std::runtime_error("wms-sim did not start");
-    std::fclose(f);
-    const std::string text(line);
-    port_ = std::stoi(text.substr(text.rfind(':') + 1));
-  }
-  ~SimProcess() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  double roundTripsSinceReset() const {
-    auto res = admin().Get("/admin/counters");
-    if (!res || res->status != 200) throw std::runtime_error("wms-sim has no counters");
-    return nlohmann::json::parse(res->body)["RequestsTotal"].get<double>();
-  }
-  void resetCounters() const { admin().Delete("/admin/counters"); }
-
- private:
-  httplib::Client admin() const {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_basic_auth(kUser, kPassword);
-    return c;
-  }
-  pid_t pid_ = -1;
-  int port_ = 0;
 };
 
 /// A database of the test server holding one delivery note of `rows` goods
@@ -169,7 +112,7 @@ struct RemoteDocument {
 };
 
 struct Environment {
-  SimProcess sim;
+  SimProcess sim{kWmsLatencyMs};
   std::map<int, std::unique_ptr<RemoteDocument>> documents;
   kora::com::ScopedClass log{ext::kSrvLogProgId, [] { return std::make_shared<NullLog>(); }};
   kora::com::ScopedClass wms{ext::kWmsClientProgId, [] { return kora::wmsws::createWmsClient(); }};
@@ -237,7 +180,7 @@ void BM_SendRemote_Plugin(benchmark::State& state) {
     doc.remote->setObserver(nullptr);
     if (!sent) state.SkipWithError("the send failed");
     commands += static_cast<double>(counter->commands);
-    roundTrips += env->sim.roundTripsSinceReset();
+    roundTrips += env->sim.counters().roundTrips;
     state.ResumeTiming();
   }
   report(state, commands, roundTrips, wallMs);
@@ -293,7 +236,7 @@ void BM_SendRemote_Floor(benchmark::State& state) {
     db.setObserver(nullptr);
     if (!error.empty()) state.SkipWithError(error.c_str());
     commands += static_cast<double>(counter->commands);
-    roundTrips += env->sim.roundTripsSinceReset();
+    roundTrips += env->sim.counters().roundTrips;
     state.ResumeTiming();
   }
   report(state, commands, roundTrips, wallMs);
