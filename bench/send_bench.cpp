@@ -39,6 +39,7 @@
 #include "plugin/CLSWM_PLUGINREGDOC.h"
 #include "wmsws/factory.h"
 #include "null_log.h"
+#include "plugin_on_document.h"
 #include "sim_process.h"
 #include "wms_floor.h"
 #if __has_include("wmsws/session_cache.h")
@@ -147,18 +148,9 @@ void BM_Send_Plugin(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     startCold(sim);
-    auto regDoc = std::make_shared<kora::host::RegDoc>();
-    regDoc->settings()->Connection(doc.conn);
-    regDoc->settings()->Company(1);
-    regDoc->settings()->LotsAndSerials(true);
-    regDoc->LoadDocument("DO11_NUMREG_CO99 = " + std::to_string(doc.numreg));
-    auto active = std::make_shared<kora::host::ActiveInterface>();
-    active->setCompanyCode(1);
-    kora::plugin::CLSWM_PLUGINREGDOC plugin;
-    kora::com::ObjectPtr c = doc.conn, rd = regDoc, ai = active, company = ext::currentCompanyOf(active);
-    plugin.ICLSMG_REGDOCVERT_Initialize(Variant(""), c, rd, ai, company, 0);
+    kora::bench::PluginOnDocument opened(doc.conn, doc.numreg);
     state.ResumeTiming();
-    if (!plugin.SendDocumentToWMS()) state.SkipWithError("the send failed");
+    if (!opened.plugin.SendDocumentToWMS()) state.SkipWithError("the send failed");
     state.PauseTiming();
     const auto counts = sim.counters();
     roundTrips += counts.roundTrips;

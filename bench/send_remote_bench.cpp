@@ -25,10 +25,9 @@
 #include "com/dispatcher.h"
 #include "com/registry.h"
 #include "external/host.h"
-#include "host/active_interface.h"
-#include "host/reg_doc.h"
 #include "latency_proxy.h"
 #include "null_log.h"
+#include "plugin_on_document.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
 #include "sim_process.h"
 #include "support/temp_database.h"
@@ -160,21 +159,12 @@ void BM_SendRemote_Plugin(benchmark::State& state) {
     state.PauseTiming();
     kora::wmsws::SessionCache::shared().clear();
     env->sim.resetCounters();
-    auto regDoc = std::make_shared<kora::host::RegDoc>();
-    regDoc->settings()->Connection(doc.remote);
-    regDoc->settings()->Company(1);
-    regDoc->settings()->LotsAndSerials(true);
-    regDoc->LoadDocument("DO11_NUMREG_CO99 = " + std::to_string(doc.numreg));
-    auto active = std::make_shared<kora::host::ActiveInterface>();
-    active->setCompanyCode(1);
-    kora::plugin::CLSWM_PLUGINREGDOC plugin;
-    kora::com::ObjectPtr c = doc.remote, rd = regDoc, ai = active, company = ext::currentCompanyOf(active);
-    plugin.ICLSMG_REGDOCVERT_Initialize(Variant(""), c, rd, ai, company, 0);
+    kora::bench::PluginOnDocument opened(doc.remote, doc.numreg);
     counter->commands = 0;
     doc.remote->setObserver(counter);
     const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
-    const bool sent = plugin.SendDocumentToWMS();
+    const bool sent = opened.plugin.SendDocumentToWMS();
     state.PauseTiming();
     wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     doc.remote->setObserver(nullptr);
