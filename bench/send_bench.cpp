@@ -188,8 +188,55 @@ struct DbHandle {
   ~DbHandle() { sqlite3_close(db); }
 };
 
-/// The same queries and the same WMS calls, with every record built before
-/// the clock starts.
+/// The statements of the send, prepared before the clock starts.
+struct FloorStatements {
+  Stmt config, warehouse, prog, insert, update;
+  explicit FloorStatements(sqlite3* db)
+      : config(db, "SELECT * FROM WM02_LISTEWMS WHERE WM02_DITTA_CG18 = 1 AND WM02_CODDOCUM_MG36 = 'DDT' "
+                   "AND WM02_INDINVIO = 0 AND WM02_INDTIPODOC = 0"),
+        warehouse(db, "SELECT * FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = 1 AND WM01_CODDEP_MG58 = ?"),
+        prog(db, "SELECT IFNULL(MAX(WM10_PROGINVIO), 0) + 1 FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = 1 AND "
+                 "WM10_NUMREG_CO99 = ?"),
+        insert(db, "INSERT INTO WM10_ORDPREL (WM10_DITTA_CG18, WM10_NUMREG_CO99, WM10_MASTERKEY, "
+                   "WM10_PROCESSOWMS, WM10_INDSTATO, WM10_PROGINVIO) VALUES (1, ?, ?, 'PICK_OUT', 0, ?)"),
+        update(db, "UPDATE WM10_ORDPREL SET WM10_INDSTATO = ? WHERE WM10_ID = ?") {}
+};
+
+/// The timed part of the floor, a function of its own so that a callgrind
+/// count of it (--toggle-collect='*sendByHand*') is the floor alone: the
+/// configuration, one lookup per distinct warehouse, the picking order, and
+/// the WMS calls. The error's description, or "".
+[[gnu::noinline]] std::string sendByHand(sqlite3* db, FloorStatements& st, const Document& doc,
+                                         kora::bench::WmsFloor& wms, const std::string& key, int progSend,
+                                         const std::string& baseUrl) {
+  st.config.step();
+  for (int w = 0; w < 2; ++w) {
+    const std::string wh = kora::bench::warehouseOfRow(w, 2);
+    sqlite3_bind_text(st.warehouse.st, 1, wh.c_str(), -1, SQLITE_TRANSIENT);
+    if (!st.warehouse.step()) return "warehouse " + wh;
+    st.warehouse.reset();
+  }
+  sqlite3_bind_int64(st.prog.st, 1, doc.numreg);
+  st.prog.step();
+  sqlite3_bind_int64(st.insert.st, 1, doc.numreg);
+  sqlite3_bind_text(st.insert.st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(st.insert.st, 3, progSend);
+  st.insert.step();
+  const int64_t id = sqlite3_last_insert_rowid(db);
+  auto setState = [&](int s) {
+    sqlite3_bind_int(st.update.st, 1, s);
+    sqlite3_bind_int64(st.update.st, 2, id);
+    st.update.step();
+    st.update.reset();
+  };
+  setState(1);
+  std::string error = wms.send(baseUrl, kUser, kPassword);
+  setState(2);
+  return error;
+}
+
+/// The lookups the send needs and the same WMS calls, with every record
+/// built and every statement prepared before the clock starts.
 void BM_Send_Floor(benchmark::State& state) {
   auto& doc = environment().document(static_cast<int>(state.range(0)));
   const std::string baseUrl = environment().sim(0).baseUrl();
@@ -200,41 +247,10 @@ void BM_Send_Floor(benchmark::State& state) {
     ++progSend;
     const std::string key = std::to_string(doc.numreg) + "|1|" + std::to_string(progSend);
     kora::bench::WmsFloor wms(doc.rows, 2, kSerialEvery, key);
-    Stmt config(db.db, "SELECT * FROM WM02_LISTEWMS WHERE WM02_DITTA_CG18 = 1 AND WM02_CODDOCUM_MG36 = 'DDT' "
-                       "AND WM02_INDINVIO = 0 AND WM02_INDTIPODOC = 0");
-    Stmt warehouse(db.db, "SELECT * FROM WM01_DEPOSITIWMS WHERE WM01_DITTA_CG18 = 1 AND WM01_CODDEP_MG58 = ?");
-    Stmt prog(db.db, "SELECT IFNULL(MAX(WM10_PROGINVIO), 0) + 1 FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = 1 AND "
-                     "WM10_NUMREG_CO99 = ?");
-    Stmt insert(db.db, "INSERT INTO WM10_ORDPREL (WM10_DITTA_CG18, WM10_NUMREG_CO99, WM10_MASTERKEY, "
-                       "WM10_PROCESSOWMS, WM10_INDSTATO, WM10_PROGINVIO) VALUES (1, ?, ?, 'PICK_OUT', 0, ?)");
-    Stmt update(db.db, "UPDATE WM10_ORDPREL SET WM10_INDSTATO = ? WHERE WM10_ID = ?");
+    FloorStatements statements(db.db);
     state.ResumeTiming();
-
-    config.step();
-    for (int r = 1; r <= doc.rows; ++r) {
-      const std::string wh = kora::bench::warehouseOfRow(r, 2);
-      sqlite3_bind_text(warehouse.st, 1, wh.c_str(), -1, SQLITE_TRANSIENT);
-      if (!warehouse.step()) state.SkipWithError("warehouse");
-      warehouse.reset();
-    }
-    sqlite3_bind_int64(prog.st, 1, doc.numreg);
-    prog.step();
-    sqlite3_bind_int64(insert.st, 1, doc.numreg);
-    sqlite3_bind_text(insert.st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert.st, 3, progSend);
-    insert.step();
-    const int64_t id = sqlite3_last_insert_rowid(db.db);
-    auto setState = [&](int s) {
-      sqlite3_bind_int(update.st, 1, s);
-      sqlite3_bind_int64(update.st, 2, id);
-      update.step();
-      update.reset();
-    };
-    setState(1);
-
-    if (const std::string error = wms.send(baseUrl, kUser, kPassword); !error.empty())
+    if (const std::string error = sendByHand(db.db, statements, doc, wms, key, progSend, baseUrl); !error.empty())
       state.SkipWithError(error.c_str());
-    setState(2);
   }
   reportPeakMemory(state);
 }
