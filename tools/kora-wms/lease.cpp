@@ -71,6 +71,8 @@ int settingSeconds(const char* name, int fallback, int low, int high) {
 // twice more (Resend four times) after the lease's own two.
 std::string dueCondition(Due due) {
   switch (due) {
+    case Due::New:
+      return "NOT EXISTS (SELECT 1 FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? AND O.WM10_NUMREG_CO99 = ?)";
     case Due::FirstSend:
       return "NOT EXISTS (SELECT 1 FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? AND O.WM10_NUMREG_CO99 = ? "
              "AND O.WM10_INDSTATO IN (0, 1, 2, 5))";
@@ -214,6 +216,7 @@ std::optional<Leases::Lease> Leases::current(int32_t company, int64_t numreg) {
 }
 
 Leases::Claim Leases::claim(int32_t company, int64_t numreg, Due due) {
+  std::lock_guard statements(dbMutex_);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (tryInsert(company, numreg, due)) {
       std::lock_guard lock(mutex_);
@@ -237,13 +240,17 @@ Leases::Claim Leases::claim(int32_t company, int64_t numreg, Due due) {
 }
 
 void Leases::release(int32_t company, int64_t numreg) {
-  db_->execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
-               {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
+  {
+    std::lock_guard statements(dbMutex_);
+    db_->execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
+                 {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
+  }
   std::lock_guard lock(mutex_);
   if (held_ > 0) --held_;
 }
 
 std::optional<LeaseOwner> Leases::heldByOther(int32_t company, int64_t numreg) {
+  std::lock_guard statements(dbMutex_);
   auto lease = current(company, numreg);
   if (!lease || lease->expired || lease->ownerGone || lease->owner.token() == token_) return std::nullopt;
   return lease->owner;

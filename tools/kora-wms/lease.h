@@ -33,6 +33,7 @@ struct LeaseOwner {
 
 /// What makes a document due for the sender that claims it.
 enum class Due {
+  New,         ///< no picking order at all (send --pending, serve)
   FirstSend,   ///< no picking order in 0, 1, 2 or 5
   ForcedSend,  ///< no picking order in 0 or 1 (send --force)
   Resend,      ///< its latest picking order is in 99
@@ -58,7 +59,8 @@ std::string databaseEpochOf(ado::Engine engine, const std::string& column);
 /// lease in the same statement that finds it due, so two senders, on one
 /// machine or several, never both work on it. Leases are renewed by a
 /// thread of their own, on a connection of their own, while held, and
-/// released by release() or when the object goes.
+/// released by release() or when the object goes. Claims and releases may
+/// come from several threads (the service's workers share one owner).
 class Leases {
  public:
   using Opener = std::function<ado::ConnectionPtr()>;
@@ -97,6 +99,7 @@ class Leases {
   std::optional<Lease> current(int32_t company, int64_t numreg);
   void renewLoop();
 
+  std::mutex dbMutex_;  // one statement at a time on db_
   ado::ConnectionPtr db_;
   Opener open_;
   LeaseOwner owner_;

@@ -1,0 +1,41 @@
+#include "wms_probe.h"
+
+#include "automation/variant.h"
+#include "com/registry.h"
+#include "dal/CLSWM_PLUGINREGDOCDAL.h"
+#include "external/srvlog.h"
+#include "external/wms_client.h"
+#include "external/wms_process_state.h"
+
+namespace kora::cli {
+
+LinkVerdict probeWms(const ado::ConnectionPtr& erp, int32_t company, std::string& description) {
+  auto dalObject = com::CreateObject(dal::CLSWM_PLUGINREGDOCDAL::kProgId);
+  auto dal = com::query<dal::CLSWM_PLUGINREGDOCDAL>(dalObject, "CLSWM_PLUGINREGDOCDAL");
+  dal->Initialize(erp->connectionString(), erp, com::CreateObject(external::kSrvLogProgId));
+  std::string baseUrl, user, password, environment;
+  automation::Variant suite;
+  if (!dal->GetWMSCompanyConfiguration(company, baseUrl, user, password, environment, suite)) {
+    description = "the WMS integration is not active for company " + std::to_string(company);
+    return LinkVerdict::Answered;  // nothing to wait for: the sends say why
+  }
+  auto object = com::CreateObject(external::kWmsClientProgId);
+  auto client = com::query<external::WmsClient>(object, "WmsClient");
+  int32_t code = company;
+  client->Initialize(code, environment, baseUrl, user, password);
+  if (client->ErrorCode() == 0) {
+    if (auto states = std::dynamic_pointer_cast<external::WmsProcessStateQuery>(object)) {
+      // No order's key has send number 0: the answer is "unknown", or the link's failure.
+      std::string key = "0|" + std::to_string(company) + "|0";
+      external::WmsProcessState state{};
+      states->ProcessState(key, state);
+    }
+  }
+  if (client->ErrorCode() == 0) return LinkVerdict::Answered;
+  description = client->ErrorDescription();
+  const LinkVerdict verdict = classifyWmsError(client->ErrorCode());
+  // An answer that refuses the probe's question still means the WMS answers.
+  return verdict;
+}
+
+}  // namespace kora::cli
