@@ -1,5 +1,6 @@
 #include "serve_settings.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
