@@ -105,6 +105,8 @@ std::string BatchSender::whyNothingWasSent(const DocumentRef& document, const pl
              (outside.empty() ? std::string() : " (" + joined(outside) + ")") + " (WM01_DEPOSITIWMS)";
     }
     case Kind::NoGoodsRows: return "it has no goods rows to send";
+    case Kind::NoPassword:
+      return outcome.description + " (see 'kora-wms check --company " + std::to_string(company_) + "')";
     case Kind::UnderWay:
       return outcome.description + ": run 'kora-wms reconcile --company " + std::to_string(company_) +
              " --numreg " + std::to_string(document.numreg) + "'";

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
+#include "dal/picking_order_state.h"
 #include "schema_check.h"
 #include "database.h"
 #include "picking_orders.h"
@@ -76,7 +77,7 @@ void addOrdersCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
   cmd->add_option("--state", o->state,
                   "Only orders in this state: 0 recorded, 1 under way, 2 transmitted, 5 transmitted (outside), "
                   "7 voided, 99 failed")
-      ->check(CLI::IsMember(std::vector<int32_t>(std::begin(kKnownStates), std::end(kKnownStates))));
+      ->check(CLI::IsMember(std::vector<int32_t>(std::begin(dal::kPickingOrderStates), std::end(dal::kPickingOrderStates))));
   cmd->add_flag("--json", o->json,
                 "Print a JSON array for scripts: objects with id, company, numreg, sendNumber, masterKey, process, "
                 "state, stateName");

@@ -47,9 +47,6 @@ struct OrderFilter {
   }
 };
 
-/// The states a picking order goes through.
-inline constexpr int32_t kKnownStates[] = {0, 1, 2, 5, 7, 99};
-
 /// "recorded", "under way", "transmitted", "voided", "failed"... for a state.
 std::string_view stateName(int32_t state);
 

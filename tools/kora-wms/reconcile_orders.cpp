@@ -178,7 +178,8 @@ Reconciler::CompanyLink& Reconciler::linkOf(int32_t company) {
   return link;
 }
 
-void Reconciler::apply(Settlement& s, int32_t newState) {
+void Reconciler::apply(Settlement& s, State state) {
+  const int32_t newState = dal::value(state);
   s.stateAfter = newState;
   if (dryRun_) return;
   long changed = 0;
@@ -224,12 +225,12 @@ Settlement Reconciler::settle(const PickingOrder& order, SettlePolicy policy, st
         case WmsProcessState::Confirmed:
         case WmsProcessState::Picked:
           s.decision = Settlement::Decision::Transmitted;
-          apply(s, 2);
+          apply(s, State::Transmitted);
           break;
         case WmsProcessState::Unknown:
         case WmsProcessState::Voided:
           // A failed order stays failed.
-          if (policy == SettlePolicy::ConfirmedOnly || order.state == 99) {
+          if (policy == SettlePolicy::ConfirmedOnly || dal::is(order.state, State::Failed)) {
             s.decision = Settlement::Decision::Unchanged;
             s.reason = "its process is not confirmed in the WMS";
             break;
@@ -237,11 +238,11 @@ Settlement Reconciler::settle(const PickingOrder& order, SettlePolicy policy, st
           // A transmitted order whose process the WMS voided is voided.
           if (policy == SettlePolicy::Document && state == WmsProcessState::Voided && dal::countsAsSent(order.state)) {
             s.decision = Settlement::Decision::Voided;
-            apply(s, 7);
+            apply(s, State::Voided);
             break;
           }
           s.decision = Settlement::Decision::Failed;
-          apply(s, 99);
+          apply(s, State::Failed);
           break;
         case WmsProcessState::Open:
           if (policy == SettlePolicy::ConfirmedOnly) {
@@ -257,7 +258,7 @@ Settlement Reconciler::settle(const PickingOrder& order, SettlePolicy policy, st
               break;
             }
           }
-          apply(s, 99);
+          apply(s, State::Failed);
           break;
       }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ado/connection.h"
+#include "dal/picking_order_state.h"
 #include "exit_codes.h"
 #include "external/wms_process_state.h"
 #include "picking_orders.h"
@@ -107,7 +108,8 @@ class Reconciler {
  private:
   struct CompanyLink;
   CompanyLink& linkOf(int32_t company);
-  void apply(Settlement& s, int32_t newState);
+  using State = dal::PickingOrderState;
+  void apply(Settlement& s, State state);
   void log(const Settlement& s);
 
   ado::ConnectionPtr erp_;

@@ -10,7 +10,8 @@ std::optional<SendOutcome> settleFirst(Reconciler& reconciler, ado::Connection& 
   std::vector<std::string> confirmed, unknown;
   ExitCode unknownCode = ExitCode::Ok;
   for (const auto& order : listOrders(reader, OrderFilter::document(company, doc.numreg))) {
-    if (order.state != 0 && order.state != 1 && order.state != 99) continue;
+    const bool failed = dal::is(order.state, dal::PickingOrderState::Failed);
+    if (!dal::isLive(order.state) && !failed) continue;
     if (dal::isLive(order.state)) {
       if (const int64_t age = orderAgeSeconds(reader, order.id); age < minAge) {
         SendOutcome outcome;
@@ -24,7 +25,7 @@ std::optional<SendOutcome> settleFirst(Reconciler& reconciler, ado::Connection& 
       }
     }
     const Settlement s =
-        reconciler.settle(order, order.state == 99 ? SettlePolicy::ConfirmedOnly : SettlePolicy::Full);
+        reconciler.settle(order, failed ? SettlePolicy::ConfirmedOnly : SettlePolicy::Full);
     if (s.decision == Settlement::Decision::Transmitted) {
       confirmed.push_back("picking order " + std::to_string(order.id) + ", master key " + order.masterKey);
     } else if (s.decision == Settlement::Decision::Left) {

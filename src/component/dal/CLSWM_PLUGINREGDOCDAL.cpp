@@ -107,15 +107,20 @@ bool CLSWM_PLUGINREGDOCDAL::GetWMSCompanyConfiguration(int32_t p_CompanyCode, st
 
 std::string CLSWM_PLUGINREGDOCDAL::DecryptPassword(const Variant& value) {
   std::string result;
+  m_PasswordReading = PasswordReading::Missing;
   try {
     const std::string stored = RTrimN(value);
     if (stored.empty()) return result;
     auto component = com::CreateObject(external::kQrvCryptProgId);
     Variant args[] = {Variant(stored)};
     result = CStr(com::call(component, "XORDecryptGeneric", args));
+    m_PasswordReading = result.empty()           ? PasswordReading::NotDeciphered
+                        : isPrintableUtf8(result) ? PasswordReading::Usable
+                                                  : PasswordReading::NotText;
   } catch (const std::exception&) {
-    // The component could not be created or could not decipher: the WMS
-    // client gets an empty password and reports the refusal itself.
+    // The component could not be created or could not decipher: the
+    // password is empty, and the send refuses to go on without one.
+    m_PasswordReading = PasswordReading::NotDeciphered;
   }
   return result;
 }

@@ -10,6 +10,7 @@
 #include "ado/recordset.h"
 #include "automation/variant.h"
 #include "com/object.h"
+#include "dal/wms_password.h"
 #include "external/decrypt.h"
 #include "external/srvlog.h"
 
@@ -107,6 +108,8 @@ class CLSWM_PLUGINREGDOCDAL : public com::Object {
   /// department; "" when there is none. The row number must hold a whole
   /// number (a number or numeric text); anything else raises 13.
   std::string GetLocationWMS(int32_t company, const std::string& numreg, const Variant& rowNumber);
+  /// What the last GetWMSCompanyConfiguration found of the stored password.
+  PasswordReading passwordReading() const { return m_PasswordReading; }
 
   // --- late-bound surface: the public operations by name, for hosts that
   // create the class by ProgID; by-reference arguments are written back ---
@@ -123,6 +126,7 @@ class CLSWM_PLUGINREGDOCDAL : public com::Object {
   ado::Connection& conn() const;
 
   std::shared_ptr<external::Cls_SrvLog> m_Log;
+  PasswordReading m_PasswordReading = PasswordReading::Missing;
   std::string m_ConnectionString;
   ado::ConnectionPtr m_Connection;
   // The log takes its four texts by reference; they are filled in here, so

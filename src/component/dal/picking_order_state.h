@@ -17,16 +17,21 @@ enum class PickingOrderState : int32_t {
 
 constexpr int32_t value(PickingOrderState s) { return static_cast<int32_t>(s); }
 
+/// Every state, in the order a picking order goes through them.
+inline constexpr int32_t kPickingOrderStates[] = {0, 1, 2, 5, 7, 99};
+
+constexpr bool is(int32_t state, PickingOrderState s) { return state == value(s); }
+
 /// Whether a send of the document may still be running, or was cut short
 /// and may have reached the WMS: at most one order per document is in one
 /// of these states.
 constexpr bool isLive(int32_t state) {
-  return state == value(PickingOrderState::Recorded) || state == value(PickingOrderState::UnderWay);
+  return is(state, PickingOrderState::Recorded) || is(state, PickingOrderState::UnderWay);
 }
 
 /// Whether the order counts as the document's transmission.
 constexpr bool countsAsSent(int32_t state) {
-  return state == value(PickingOrderState::Transmitted) || state == value(PickingOrderState::TransmittedOutside);
+  return is(state, PickingOrderState::Transmitted) || is(state, PickingOrderState::TransmittedOutside);
 }
 
 /// "recorded", "under way", "transmitted", ... ("unknown" for any other value).

@@ -50,6 +50,7 @@ bool CLSWM_PLUGINREGDOC::ICLSMG_REGDOCVERT_Initialize(const Variant& p_Connectio
   m_baseUrl = std::move(baseUrl);
   m_utenteWS = std::move(user);
   m_passwordWS = std::move(password);
+  m_passwordReading = m_DAL->passwordReading();
   m_wmsEnvironment = std::move(wmsEnvironment);
   m_xleEnvironment = CStr(xleEnvironment);
 

@@ -173,6 +173,7 @@ class CLSWM_PLUGINREGDOC : public com::Object {
   std::string m_baseUrl;
   std::string m_utenteWS;
   std::string m_passwordWS;
+  dal::PasswordReading m_passwordReading = dal::PasswordReading::Missing;
   std::string m_wmsEnvironment;
   std::string m_xleEnvironment;
   int32_t m_ModalitaInvio = dal::koInvioAutomatico;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "automation/conversions.h"
+#include "dal/picking_order_state.h"
 #include "external/host.h"
 #include "external/message_box.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
@@ -81,7 +82,7 @@ void CLSWM_PLUGINREGDOC::sendCommand(const com::ObjectPtr& form) {
 
   const PickingOrder order = reportedPickingOrder(*regDoc);
   const bool voidBlocked = regDoc->VoidBlocked();
-  setMenuItemEnabled(form, kVoidKey, (order.state == 2 || order.state == 5) && !voidBlocked);
+  setMenuItemEnabled(form, kVoidKey, dal::countsAsSent(order.state) && !voidBlocked);
 }
 
 void CLSWM_PLUGINREGDOC::voidCommand(const com::ObjectPtr& form) {
@@ -111,7 +112,7 @@ void CLSWM_PLUGINREGDOC::voidCommand(const com::ObjectPtr& form) {
     case Voidability::CouldNotAsk: m_LastVoidOutcome = VoidOutcome::CouldNotAsk; return;
     case Voidability::NotVoidable: break;
   }
-  com::deref(m_DAL).ImpostaStatoOrdineDiPrelievo(order.id, 7);
+  com::deref(m_DAL).ImpostaStatoOrdineDiPrelievo(order.id, dal::value(dal::PickingOrderState::Voided));
   m_LastVoidOutcome = VoidOutcome::Voided;
   setMenuItemEnabled(form, kSendKey, true);
   setMenuItemEnabled(form, kVoidKey, false);

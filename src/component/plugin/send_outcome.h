@@ -18,6 +18,7 @@ struct SendOutcome {
     NoGoodsRows,          ///< the document has no goods rows to send
     WmsInactive,          ///< the company's WMS integration is not active
     UnderWay,             ///< another send of the document is under way or was cut short: nothing written
+    NoPassword,           ///< the company's WMS password is missing or does not decipher: nothing written
     WmsFailed,            ///< a WMS step failed; the picking order is in 99
     RunTimeError,         ///< a run-time error ended the send
   };
@@ -31,7 +32,8 @@ struct SendOutcome {
   int32_t wmsErrorCode = 0;
   /// For RunTimeError and UnderWay: the error's number.
   int32_t errorNumber = 0;
-  /// The WMS's or the error's description; empty otherwise.
+  /// The WMS's or the error's description, or why the password is unusable;
+  /// empty otherwise.
   std::string description;
 
   bool wroteOrder() const { return orderId.has_value(); }

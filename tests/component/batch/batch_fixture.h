@@ -15,6 +15,7 @@
 #include "external/srvlog.h"
 #include "external/wms_client.h"
 #include "fake_regdoc.h"
+#include "support/fixed_decryption.h"
 #include "support/picking_orders.h"
 #include "support/recording_log.h"
 #include "support/temp_database.h"
@@ -116,12 +117,7 @@ class BatchTest : public kora::test::EngineTest {
   std::shared_ptr<kora::test::RecordingLog> log = std::make_shared<kora::test::RecordingLog>();
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
   com::ScopedClass wmsClientClass{external::kWmsClientProgId, [] { return wmsws::createWmsClient(); }};
-  com::ScopedClass decryptClass{external::kQrvCryptProgId, [] {
-                                  auto d = std::make_shared<com::Dispatcher>();
-                                  d->method("XORDecryptGeneric",
-                                            [](std::span<Variant>) { return Variant(kora::test::kSimPassword); });
-                                  return d;
-                                }};
+  FixedDecryption decryption{kora::test::kSimPassword};
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
   std::vector<std::weak_ptr<FakeRegDoc>> regDocs;
   std::function<void(FakeRegDoc&)> onCreate = [](FakeRegDoc&) {};

@@ -1,6 +1,7 @@
 #include "com/dispatcher.h"
 #include "com/registry.h"
 #include "dal/command_texts.h"
+#include "dal/wms_password.h"
 #include "dal_fixture.h"
 
 namespace kora::test {
@@ -41,6 +42,7 @@ TEST_P(CompanyConfigurationTest, ActiveCompanyFillsTheSettingsWithTheDecipheredP
   EXPECT_EQ(out.user, "kora");
   EXPECT_EQ(received, std::vector<std::string>{"CIPHER"}) << "trailing blanks go before decryption";
   EXPECT_EQ(out.password, "clear(CIPHER)");
+  EXPECT_EQ(dal->passwordReading(), dal::PasswordReading::Usable);
   EXPECT_EQ(out.wmsEnv, "PROD");
   EXPECT_EQ(out.xleEnv, Variant("XLE01"));
   EXPECT_EQ(log->lines, (std::vector<LogLine>{
@@ -73,6 +75,7 @@ TEST_P(CompanyConfigurationTest, ActiveCompanyWithNullsGivesEmptyTextAndCreatesN
   EXPECT_EQ(out.baseUrl, "");
   EXPECT_EQ(out.user, "");
   EXPECT_EQ(out.password, "");
+  EXPECT_EQ(dal->passwordReading(), dal::PasswordReading::Missing);
   EXPECT_EQ(out.wmsEnv, "");
   EXPECT_EQ(out.xleEnv, Variant(""));
   EXPECT_EQ(created, 0);
@@ -98,12 +101,26 @@ TEST_P(CompanyConfigurationTest, DecryptionFailuresGiveAnEmptyPassword) {
     Out out;
     ASSERT_TRUE(read(1, out));
     EXPECT_EQ(out.password, "");
+    EXPECT_EQ(dal->passwordReading(), dal::PasswordReading::NotDeciphered);
   }
   com::ClassRegistry::instance().unregisterClass(external::kQrvCryptProgId);  // cannot be created at all
   Out out;
   ASSERT_TRUE(read(1, out));
   EXPECT_EQ(out.password, "");
+  EXPECT_EQ(dal->passwordReading(), dal::PasswordReading::NotDeciphered);
   EXPECT_EQ(out.baseUrl, "http://wms");
+}
+
+// A wrong key deciphers to other bytes: text that is not whole, printable
+// UTF-8 cannot be the password.
+TEST(WmsPasswordText, OnlyWholePrintableUtf8CountsAsText) {
+  const std::pair<std::string, bool> cases[] = {
+      {"s3cret-Pa55", true},      {"pässwört €", true},   {"日本語", true},         {"\xF0\x9F\x94\x91", true},
+      {"tab\there", false},      {std::string("nul\0", 4), false},       {"del\x7F", false},       {"\xC2\x85", false},  // NEL (C1)
+      {"cut\xC3", false},         {"\xC0\xAF", false},   {"\xED\xA0\x80", false},  // overlong, surrogate
+      {"\xF4\x90\x80\x80", false},  {"\xFF", false},
+  };
+  for (const auto& [text, printable] : cases) EXPECT_EQ(dal::isPrintableUtf8(text), printable) << text;
 }
 
 TEST_P(CompanyConfigurationTest, QueryTextEndsWithTheCompanyLineAndABlankLine) {

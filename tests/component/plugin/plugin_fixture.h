@@ -17,6 +17,7 @@
 #include "external/srvlog.h"
 #include "external/wms_client.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "support/fixed_decryption.h"
 #include "support/picking_orders.h"
 #include "support/recording_log.h"
 #include "support/temp_database.h"
@@ -75,12 +76,7 @@ class PluginOnDocument : public EngineTest {
   ado::ConnectionPtr connection;
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
-  com::ScopedClass decryptClass{external::kQrvCryptProgId, [] {
-                                  auto d = std::make_shared<com::Dispatcher>();
-                                  d->method("XORDecryptGeneric",
-                                            [](std::span<Variant>) { return Variant(kora::test::kSimPassword); });
-                                  return d;
-                                }};
+  FixedDecryption decryption{kora::test::kSimPassword};
   com::ScopedClass wmsClass{external::kWmsClientProgId, [] { return wmsws::createWmsClient(); }};
   std::shared_ptr<LoadedRegDoc> regDoc;
   std::shared_ptr<plugin::CLSWM_PLUGINREGDOC> plugin;

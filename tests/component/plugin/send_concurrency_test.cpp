@@ -23,6 +23,7 @@ int sender(const TempDatabase& db) {
   RecordingWmsClass wms;
   auto log = std::make_shared<RecordingLog>();
   com::ScopedClass logClass(external::kSrvLogProgId, [log] { return log; });
+  FixedDecryption decryption{kWmsPassword};
   auto conn = db.connect();
   auto regDoc = std::make_shared<DocumentRegDoc>();
   regDoc->load(*conn, 1, "1000004");
@@ -51,6 +52,7 @@ class SendConcurrency : public EngineTest {};
 
 TEST_P(SendConcurrency, OneSendOfADocumentRunsAtATimeAndEachGetsItsOwnNumber) {
   TempDatabase db(true, GetParam());
+  storeWmsPassword(*db.connect());
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     const pid_t pid = fork();

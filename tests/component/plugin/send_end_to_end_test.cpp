@@ -108,11 +108,7 @@ class SendEndToEnd : public ::testing::TestWithParam<std::tuple<Engine, const ch
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
   com::ScopedClass wmsClass{external::kWmsClientProgId, [] { return wmsws::createWmsClient(); }};
-  com::ScopedClass decryptClass{external::kQrvCryptProgId, [] {
-                                  auto d = std::make_shared<com::Dispatcher>();
-                                  d->method("XORDecryptGeneric", [](std::span<Variant>) { return Variant(kSimPassword); });
-                                  return d;
-                                }};
+  FixedDecryption decryption{kSimPassword};
   std::shared_ptr<host::RegDoc> regDoc;
 };
 

@@ -17,6 +17,7 @@
 #include "external/host.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
 #include "plugin/plugin_inspector.h"
+#include "support/fixed_decryption.h"
 #include "support/picking_orders.h"
 #include "support/recording_log.h"
 #include "support/temp_database.h"
@@ -95,6 +96,15 @@ inline std::vector<PickingOrder> pickingOrders(ado::Connection& conn, const std:
   return out;
 }
 
+/// What the companies' stored WMS password deciphers to.
+inline constexpr const char* kWmsPassword = "password";
+
+/// Gives every company a stored WMS password: the demo data has none, and a
+/// send without one writes nothing.
+inline void storeWmsPassword(ado::Connection& conn) {
+  conn.execute("UPDATE WM00_CONFIG SET WM00_WAPASSWORD = 'enciphered'", ado::adCmdText | ado::adExecuteNoRecords);
+}
+
 /// The demo database on the engine the test runs against.
 class SendFixture : public ::testing::Test {
  protected:
@@ -105,6 +115,7 @@ class SendFixture : public ::testing::Test {
     KORA_SKIP_UNLESS_AVAILABLE(engine());
     db = std::make_unique<TempDatabase>(true, engine());
     conn = db->connect();
+    storeWmsPassword(*conn);
   }
 
   /// Loads a document of company 1 and initialises a new plug-in on it.
@@ -149,6 +160,7 @@ class SendFixture : public ::testing::Test {
   ado::ConnectionPtr conn;
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
   com::ScopedClass logClass{external::kSrvLogProgId, [this] { return log; }};
+  FixedDecryption decryption{kWmsPassword};
   std::shared_ptr<DocumentRegDoc> regDoc = std::make_shared<DocumentRegDoc>();
   std::unique_ptr<plugin::CLSWM_PLUGINREGDOC> plugin;
 };

@@ -87,12 +87,12 @@ TEST_P(SendRecordingRegional, DocumentWithLotsSerialsProjectAndDelivery) {
   plugin->ICLSMG_REGDOCVERT_EndUpdateDocTestata();
 
   EXPECT_EQ(recorder().calls, (std::vector<std::string>{
-                                  "#1 Initialize 1 PROD http://127.0.0.1:8089 kora password(0)",
+                                  "#1 Initialize 1 PROD http://127.0.0.1:8089 kora password(8)",
                                   "#1 Synchronize XLE01 ''",
                                   "#1 InsertProcessIni 1000001|1|1",
-                                  "#2 Initialize 1 PROD http://127.0.0.1:8089 kora password(0)",
+                                  "#2 Initialize 1 PROD http://127.0.0.1:8089 kora password(8)",
                                   "#2 RegisterSerialNumber SN-0001",
-                                  "#3 Initialize 1 PROD http://127.0.0.1:8089 kora password(0)",
+                                  "#3 Initialize 1 PROD http://127.0.0.1:8089 kora password(8)",
                                   "#3 RegisterSerialNumber SN-0002",
                                   "#1 InsertProcessBody 2",  // row 4 (shown first), two serial numbers
                                   "#1 InsertProcessBody 3",  // row 1: two lots and the remainder
@@ -270,6 +270,7 @@ TEST_P(SendRecording, DocumentKindFromTypeSubtypeAndCustomerSupplier) {
     SCOPED_TRACE(std::string(c.numreg) + " " + c.change);
     TempDatabase fresh(true, engine());
     conn = fresh.connect();
+    storeWmsPassword(*conn);
     if (*c.change) sql(std::string("UPDATE DO11_DOCTESTATA SET ") + c.change + " WHERE DO11_NUMREG_CO99 = " + c.numreg);
     regDoc->load(*conn, 1, c.numreg);
     initialize();
@@ -306,6 +307,7 @@ TEST_P(SendRecording, HeaderValuesThatCannotBeTakenReachTheCaller) {
     SCOPED_TRACE(c.change);
     TempDatabase fresh(true, engine());
     conn = fresh.connect();
+    storeWmsPassword(*conn);
     if (c.textColumn) allowAnyText("DO11_DOCTESTATA", c.textColumn);
     sql(std::string("UPDATE DO11_DOCTESTATA SET ") + c.change + " WHERE DO11_NUMREG_CO99 = 1000001");
     regDoc->load(*conn, 1, "1000001");
@@ -340,6 +342,7 @@ TEST_P(SendRecording, BadDocumentDataFailsTheTransmissionWithItsErrorLine) {
     SCOPED_TRACE(c.name);
     TempDatabase fresh(true, engine());
     conn = fresh.connect();
+    storeWmsPassword(*conn);
     if (c.textColumn) allowAnyText("DO30_DOCCORPO", c.textColumn);
     if (*c.change) sql(std::string("UPDATE DO30_DOCCORPO SET ") + c.change + " WHERE DO30_NUMREG_CO99 = 1000004");
     regDoc->load(*conn, 1, "1000004");
@@ -492,6 +495,48 @@ TEST_P(SendRecording, SerialRegistryFailures) {
   EXPECT_EQ(orders("1000001").back().state, 2);
 }
 
+// --- no usable password ---------------------------------------------------------------
+
+// The WMS could only refuse the login: nothing is written and nothing sent,
+// and the reason is the password's.
+TEST_P(SendRecording, WithoutAUsablePasswordNothingIsWrittenNorSent) {
+  struct Case {
+    const char* stored;      // WM00_WAPASSWORD; nullptr for NULL
+    const char* deciphered;  // what the decryption gives; nullptr when it fails
+    dal::PasswordReading reading;
+  };
+  const Case cases[] = {
+      {nullptr, "password", dal::PasswordReading::Missing},
+      {"  ", "password", dal::PasswordReading::Missing},
+      {"enciphered", nullptr, dal::PasswordReading::NotDeciphered},
+      {"enciphered", "\x01\x9C\xFF", dal::PasswordReading::NotText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "NULL");
+    conn->execute("UPDATE WM00_CONFIG SET WM00_WAPASSWORD = ?", {c.stored ? Variant(c.stored) : Variant::null()},
+                  ado::adCmdText | ado::adExecuteNoRecords);
+    const char* deciphered = c.deciphered;
+    com::ScopedClass decrypt{external::kQrvCryptProgId, [deciphered] {
+                               auto d = std::make_shared<com::Dispatcher>();
+                               d->method("XORDecryptGeneric", [deciphered](std::span<Variant>) -> Variant {
+                                 if (!deciphered) throw automation::Error(5, "no key configured");
+                                 return Variant(deciphered);
+                               });
+                               return d;
+                             }};
+    open("1000001");
+    recorder().calls.clear();
+    EXPECT_FALSE(plugin->SendDocumentToWMS());
+    EXPECT_EQ(plugin->lastSendOutcome().kind, plugin::SendOutcome::Kind::NoPassword);
+    EXPECT_FALSE(plugin->lastSendOutcome().wroteOrder());
+    const std::string problem(dal::passwordProblem(c.reading));
+    EXPECT_EQ(plugin->lastSendOutcome().description, problem);
+    EXPECT_EQ(linesAt("Error"), std::vector<std::string>{"InvioDocumentoWMS: " + problem + ": nothing sent"});
+    EXPECT_TRUE(orders("1000001").empty());
+    EXPECT_TRUE(recorder().calls.empty());
+  }
+}
+
 // --- failures at each step ------------------------------------------------------------
 
 TEST_P(SendRecording, EachFailingStepGivesItsOneErrorLineAndState99) {
@@ -516,6 +561,7 @@ TEST_P(SendRecording, EachFailingStepGivesItsOneErrorLineAndState99) {
     SCOPED_TRACE(c.operation);
     TempDatabase fresh(true, engine());
     conn = fresh.connect();
+    storeWmsPassword(*conn);
     RecordingWmsClass local;
     local.recorder->failOn(c.operation, c.occurrence);
     regDoc->load(*conn, 1, "1000001");

@@ -108,6 +108,15 @@ void CLSWM_PLUGINREGDOC::InvioDocumentoWMS() {
     m_LastSend.kind = SendOutcome::Kind::NoGoodsRows;
     return;
   }
+  // Without a usable password the WMS can only refuse the login: no picking
+  // order is written for a send that cannot succeed, and the reason is the
+  // password's, not a refusal.
+  if (m_passwordReading != dal::PasswordReading::Usable) {
+    m_LastSend.kind = SendOutcome::Kind::NoPassword;
+    m_LastSend.description = std::string(dal::passwordProblem(m_passwordReading));
+    writeLog("Error", "InvioDocumentoWMS", m_LastSend.description + ": nothing sent");
+    return;
+  }
 
   const std::string numreg = CStr(header().value("DO11_NUMREG_CO99"));
   int32_t orderId = 0;
