@@ -145,8 +145,7 @@ TEST_F(Send, PendingTakesOnlyNewDocumentsOfTypesSentAutomatically) {
                         ado::adCmdText | ado::adExecuteNoRecords);
   CliRun r = run({"send", "--company", "1", "--pending"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("2 pending documents in company 1.
-"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 pending documents in company 1.\n"), std::string::npos) << r.out;
   for (const char* other : {"1000001", "1000002", "1000003"}) EXPECT_EQ(r.out.find(other), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Summary: 2 sent, 0 failed, 0 skipped"), std::string::npos) << r.out;
 }

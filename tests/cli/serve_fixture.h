@@ -86,7 +86,8 @@ class ServeTest : public EngineTest {
   /// Confirmed processes per registration number at the WMS.
   std::map<std::string, int> confirmedAtWms() {
     std::map<std::string, int> confirmed;
-    for (const auto& p : wms_->state()["Processes"]) {
+    const nlohmann::json state = wms_->state();  // kept: a loop over a temporary's member would dangle
+    for (const auto& p : state["Processes"]) {
       const std::string key = p["MasterKey"];
       if (p["State"] == "confirmed") ++confirmed[key.substr(0, key.find('|'))];
     }

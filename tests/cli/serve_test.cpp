@@ -154,6 +154,43 @@ TEST_P(Serve, RefusedCredentialsOpenTheBreakerAndSaySo) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), 2);
 }
 
+TEST_P(Serve, AnUnusablePasswordStopsTheCompanyAtOnceSaysSoAndSendingResumesOnceItIsSet) {
+  const struct {
+    const char* stored;  // WM00_WAPASSWORD
+    const char* why;
+  } cases[] = {{"", "the stored WMS password is empty"}, {"not-a-cipher", "does not decipher"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    exec("DELETE FROM WM12_ATTEMPT");
+    exec("UPDATE WM00_CONFIG SET WM00_WAPASSWORD = ?", {automation::Variant(std::string(c.stored))});
+    out_.str("");
+    cli::ManualServiceClock clock(kStart);
+    auto serve = service(settingsFor(), clock);
+    const cli::PassCounts first = serve->pass();
+    EXPECT_EQ(first.skipped, 1u);  // the first document tells: the others are not tried
+    EXPECT_EQ(first.notAttempted, size_t{kNewDocuments} - 1);
+    EXPECT_TRUE(serve->breakerOpen(1));
+    EXPECT_NE(out_.str().find("the company's WMS password is unusable"), std::string::npos) << out_.str();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'skipped' AND "
+                    "WM12_REASONCODE = 'no-password'"),
+              1);
+    clock.advance(seconds(600));
+    EXPECT_FALSE(serve->pass().worked());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), 0);
+    EXPECT_TRUE(wms_->state()["Processes"].empty());
+  }
+
+  // Set again: the next look finds it usable and the WMS answering.
+  cli::ManualServiceClock clock(kStart);
+  auto serve = service(settingsFor(), clock);
+  serve->pass();
+  ASSERT_TRUE(serve->breakerOpen(1));
+  pointAt(wms_->baseUrl());
+  clock.advance(seconds(30));
+  EXPECT_EQ(serve->pass().sent, size_t{kNewDocuments});
+  EXPECT_FALSE(serve->breakerOpen(1));
+}
+
 TEST_P(Serve, ADocumentSkippedForGoodIsRecordedOnceAndTriedAgainWhenItsDataChange) {
   // 1000002 stands in warehouse 90, which the WMS does not run; its type is sent automatically here.
   exec("UPDATE WM02_LISTEWMS SET WM02_INDINVIO = 0 WHERE WM02_CODDOCUM_MG36 = 'DDTOD'");

@@ -28,6 +28,7 @@ inline constexpr std::string_view kNotConfigured = "not-configured";          //
 inline constexpr std::string_view kWarehouseOutsideWms = "warehouse-outside-wms";
 inline constexpr std::string_view kNoGoodsRows = "no-goods-rows";
 inline constexpr std::string_view kWmsInactive = "wms-inactive";              ///< the company's integration is off
+inline constexpr std::string_view kNoPassword = "no-password";                ///< the stored WMS password is unusable
 inline constexpr std::string_view kClaimed = "claimed";                      ///< another sender holds its lease
 inline constexpr std::string_view kUnderWay = "under-way";                   ///< an order in 0 or 1 blocks it
 inline constexpr std::string_view kNoLongerDue = "no-longer-due";            ///< sent or settled meanwhile

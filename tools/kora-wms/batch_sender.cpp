@@ -29,6 +29,7 @@ std::string reasonCodeOf(plugin::SendOutcome::Kind kind) {
     case Kind::WarehouseOutsideWms: return std::string(reason::kWarehouseOutsideWms);
     case Kind::NoGoodsRows: return std::string(reason::kNoGoodsRows);
     case Kind::WmsInactive: return std::string(reason::kWmsInactive);
+    case Kind::NoPassword: return std::string(reason::kNoPassword);
     case Kind::UnderWay: return std::string(reason::kUnderWay);
     case Kind::RunTimeError: return std::string(reason::kError);
     default: return {};

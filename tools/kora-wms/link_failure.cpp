@@ -27,6 +27,7 @@ LinkVerdict classifyWmsError(int32_t code) {
 }
 
 LinkVerdict classifyLink(const plugin::SendOutcome& outcome) {
+  if (outcome.kind == plugin::SendOutcome::Kind::NoPassword) return LinkVerdict::PasswordUnusable;
   if (outcome.kind != plugin::SendOutcome::Kind::WmsFailed) return LinkVerdict::Answered;
   return classifyWmsError(outcome.wmsErrorCode);
 }
@@ -37,6 +38,9 @@ std::string linkVerdictText(LinkVerdict verdict) {
     case LinkVerdict::CredentialsRefused:
       return "the WMS refused the login: check the company's WMS user and enciphered password (WM00_CONFIG) and "
              "the cipher key (KORA_QRVCRYPT_KEY)";
+    case LinkVerdict::PasswordUnusable:
+      return "the company's WMS password is unusable (missing, or it does not decipher): set it again with "
+             "'kora-wms encrypt-password' in WM00_WAPASSWORD, or check the cipher key (KORA_QRVCRYPT_KEY)";
     case LinkVerdict::Answered: break;
   }
   return "the WMS answers";
@@ -51,7 +55,8 @@ bool LinkBreaker::record(LinkVerdict verdict) {
   }
   ++consecutive_;
   cause_ = verdict;
-  if (open_ || threshold_ <= 0 || consecutive_ < threshold_) return false;
+  if (open_ || threshold_ <= 0) return false;
+  if (consecutive_ < threshold_ && verdict != LinkVerdict::PasswordUnusable) return false;
   open_ = true;
   return true;
 }

@@ -15,18 +15,26 @@ enum class LinkVerdict {
   Answered,            ///< the WMS answered (the document was sent, refused, or never needed the WMS)
   Down,                ///< unreachable, timed out, cut, TLS failed, or an HTTP 5xx (or 408, 429)
   CredentialsRefused,  ///< the WMS refused the login: every document will fail until it is fixed
+  PasswordUnusable,    ///< the company's stored WMS password is missing or does not decipher: nothing is sent
 };
+
+/// Whether the verdict is a lasting problem of the company's configuration
+/// (refused login, unusable password), which waiting does not cure.
+constexpr bool isConfigurationProblem(LinkVerdict v) {
+  return v == LinkVerdict::CredentialsRefused || v == LinkVerdict::PasswordUnusable;
+}
 
 /// The verdict of a WMS client error code (0 for none).
 LinkVerdict classifyWmsError(int32_t errorCode);
 
-/// The verdict of a send's typed outcome: only a failed WMS step carries a
-/// link failure; everything else (sent, skipped, a refusal of the document,
+/// The verdict of a send's typed outcome: a failed WMS step may carry a link
+/// failure, and an unusable stored password stops every document of the
+/// company alike; everything else (sent, skipped, a refusal of the document,
 /// a run-time error of our own) means the link was not at fault.
 LinkVerdict classifyLink(const plugin::SendOutcome& outcome);
 
-/// "the WMS cannot be reached" or "the WMS refused the login (check the
-/// company's WMS user and password in WM00_CONFIG and the cipher key)".
+/// "the WMS cannot be reached", "the WMS refused the login: check ...",
+/// "the company's WMS password is unusable: ...".
 std::string linkVerdictText(LinkVerdict verdict);
 
 /// A circuit breaker over consecutive link failures: after `threshold` in a
@@ -37,10 +45,12 @@ class LinkBreaker {
   /// `threshold` 0 never opens.
   explicit LinkBreaker(int threshold) : threshold_(threshold) {}
 
-  /// Counts one outcome; true when this one opened the breaker.
+  /// Counts one outcome; true when this one opened the breaker. An unusable
+  /// password opens it at once: it fails every document alike, without the
+  /// WMS, until the configuration is fixed.
   bool record(LinkVerdict verdict);
   bool open() const;
-  /// The latest link failure while open (Down or CredentialsRefused).
+  /// The latest link failure while open (Down, CredentialsRefused or PasswordUnusable).
   LinkVerdict cause() const;
   int consecutiveFailures() const;
 

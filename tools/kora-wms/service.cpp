@@ -415,10 +415,14 @@ void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
         outcome.component.kind != plugin::SendOutcome::Kind::UnderWay) {
       const LinkVerdict verdict = classifyLink(outcome.component);
       if (c.breaker.record(verdict)) {
-        const std::string line = "company " + std::to_string(job.company) + ": " + linkVerdictText(verdict) + " (" +
-                                 std::to_string(c.breaker.consecutiveFailures()) +
-                                 " link failures in a row): no document is sent until it answers; asking it every " +
-                                 std::to_string(settings_.intervalSeconds) + " s";
+        const std::string company = "company " + std::to_string(job.company) + ": ";
+        const std::string every = std::to_string(settings_.intervalSeconds) + " s";
+        const std::string line =
+            verdict == LinkVerdict::PasswordUnusable
+                ? company + linkVerdictText(verdict) + " (" + outcome.component.description +
+                      "): no document is sent until it is fixed; looked at again every " + every
+                : company + linkVerdictText(verdict) + " (" + std::to_string(c.breaker.consecutiveFailures()) +
+                      " link failures in a row): no document is sent until it answers; asking it every " + every;
         say(line);
         external::writeServiceLog("Error", kLogClass, kLogProcedure, line);
       }

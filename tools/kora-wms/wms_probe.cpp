@@ -3,6 +3,7 @@
 #include "automation/variant.h"
 #include "com/registry.h"
 #include "dal/CLSWM_PLUGINREGDOCDAL.h"
+#include "dal/wms_password.h"
 #include "external/srvlog.h"
 #include "external/wms_client.h"
 #include "external/wms_process_state.h"
@@ -18,6 +19,10 @@ LinkVerdict probeWms(const ado::ConnectionPtr& erp, int32_t company, std::string
   if (!dal->GetWMSCompanyConfiguration(company, baseUrl, user, password, environment, suite)) {
     description = "the WMS integration is not active for company " + std::to_string(company);
     return LinkVerdict::Answered;  // nothing to wait for: the sends say why
+  }
+  if (dal->passwordReading() != dal::PasswordReading::Usable) {
+    description = std::string(dal::passwordProblem(dal->passwordReading()));
+    return LinkVerdict::PasswordUnusable;
   }
   auto object = com::CreateObject(external::kWmsClientProgId);
   auto client = com::query<external::WmsClient>(object, "WmsClient");
