@@ -213,21 +213,32 @@ TEST_P(Serve, ADocumentSkippedForGoodIsRecordedOnceAndTriedAgainWhenItsDataChang
 }
 
 TEST_P(Serve, WithSendNewOffOnlyFailedDocumentsAreRetried) {
-  wms_->injectFault("InsertProcessConfirm", "malformed", 1);
+  // 1000001's confirmation fails: its process stays open at the WMS.
+  wms_->injectFault("InsertProcessConfirm", "http500", 1);
   ASSERT_EQ(run({"send", "--company", "1", "--numreg", "1000001"}).exitCode, 1);
+  // 1000003's confirmation is done but its answer lost: the WMS holds it confirmed.
+  wms_->injectFault("InsertProcessConfirm", "malformed", 1);
+  ASSERT_EQ(run({"send", "--company", "1", "--numreg", "1000003"}).exitCode, 1);
   cli::ManualServiceClock clock(kStart);
   cli::ServeSettings s = settingsFor();
   s.sendNew = false;
   auto serve = service(s, clock);
-  // The WMS holds 1000001's process open: settled (voided) first, then sent.
+  // Settled first: 1000003 is found confirmed and not sent again; 1000001
+  // is sent again. No new document is touched.
   const cli::PassCounts counts = serve->pass();
-  EXPECT_EQ(counts.sent, 1u);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), 2);
-  EXPECT_EQ(confirmedAtWms()["1000001"], 1);
+  EXPECT_EQ(counts.sent, 1u) << out_.str();
+  EXPECT_EQ(counts.skipped, 1u) << out_.str();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2"), 2);
+  EXPECT_EQ(confirmedAtWms()["1000001"], 1) << out_.str();
+  EXPECT_EQ(confirmedAtWms()["1000003"], 1) << out_.str();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_NUMREG_CO99 = 1000003 AND "
+                  "WM12_REASONCODE = 'confirmed-in-wms'"),
+            1);
   // The command line's attempt is in the history, with who made it.
   EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_SENDER = 'command' AND WM12_OUTCOME = 'failed' "
                   "AND WM12_USER IS NOT NULL"),
-            1);
+            2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Serve, allEngines(), engineName);
