@@ -254,7 +254,10 @@ TEST_F(ServeSettingsRefused, EachBadSettingIsRefusedInOneLineBeforeAnythingIsSen
     std::vector<std::string> env;
     const char* phrase;
   } cases[] = {
-      {"companies = [1]\nworker = 2\n", {}, {}, "'worker': is not a setting"},
+      {"companies = [1]\nworker = 2\n", {}, {}, "'worker': is not a setting; did you mean 'workers'?"},
+      {"companies = [1]\nintervall_seconds = 5\n", {}, {}, "did you mean 'interval_seconds'?"},
+      {"companies = [1]\ncolour = 2\n", {}, {}, "'colour': is not a setting (known: instance, companies, workers"},
+      {"companies = [1]\n", {}, {"KORA_SERVE_WORKER=4"}, "KORA_SERVE_WORKER: is not a setting; did you mean"},
       {"companies = [1]\nworkers = 0\n", {}, {}, "must be a whole number from 1 to 64"},
       {"companies = [1]\nworkers = \"four\"\n", {}, {}, "'workers': must be a whole number"},
       {"companies = 1\n", {}, {}, "must be a list of company codes"},

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "command.h"
+#include "history_view.h"
 #include "service.h"
 
 namespace kora::cli {
@@ -79,7 +80,7 @@ ExitCode runServe(const GlobalOptions& globals, const ServeOptions& o) {
   ServiceSignals signals;
   SystemServiceClock clock;
   Service service(globals, settings, clock, std::cout);
-  std::cout << "kora-wms serve '" << settings.instance << "': companies";
+  std::cout << utcText(clock.nowMs()) << " kora-wms serve '" << settings.instance << "': companies";
   for (int32_t c : settings.companies) std::cout << " " << c;
   std::cout << ", " << settings.workers << " worker" << (settings.workers == 1 ? "" : "s")
             << (settings.sendNew ? "" : ", new documents not sent (send_new = false)") << "\n"
@@ -100,11 +101,13 @@ ExitCode runServe(const GlobalOptions& globals, const ServeOptions& o) {
     try {
       return loadServeSettings(path, overridesOf(o));
     } catch (const CliError& e) {
-      std::cout << "settings not reloaded, the current ones stay: " << e.message() << "\n" << std::flush;
+      std::cout << utcText(clock.nowMs()) << " settings not reloaded, the current ones stay: " << e.message() << "\n"
+                << std::flush;
       return std::nullopt;
     }
   });
-  std::cout << "kora-wms serve '" << service.settings().instance << "' stopped\n" << std::flush;
+  std::cout << utcText(clock.nowMs()) << " kora-wms serve '" << service.settings().instance << "' stopped\n"
+            << std::flush;
   return ExitCode::Ok;
 }
 

@@ -1,5 +1,8 @@
 #include "serve_settings.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -139,6 +142,36 @@ std::string envName(const std::string& key) {
   return name;
 }
 
+// How many single-character edits turn `a` into `b`.
+size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// "is not a setting; did you mean 'workers'?" for a near miss, the known
+// keys otherwise.
+std::string notASetting(const std::string& key) {
+  const Key* nearest = nullptr;
+  size_t best = 4;  // a typo, not another word
+  std::string known;
+  for (const auto& k : keys()) {
+    known += (known.empty() ? "" : ", ") + k.name;
+    if (const size_t d = editDistance(key, k.name); d < best) best = d, nearest = &k;
+  }
+  if (nearest) return "is not a setting; did you mean '" + nearest->name + "'?";
+  return "is not a setting (known: " + known + ")";
+}
+
 }  // namespace
 
 const std::vector<std::string>& serveSettingKeys() {
@@ -165,11 +198,18 @@ ServeSettings loadServeSettings(const std::optional<std::string>& path, const Se
       const std::string key(name.str());
       const Key* k = find(key);
       const std::string where = shown(*path) + ":" + std::to_string(value.source().begin.line) + ": '" + shown(key) + "'";
-      if (!k) refuse(where, "is not a setting (known: companies, instance, workers, interval_seconds, send_new, "
-                            "settle_after_seconds, retry_first_seconds, retry_max_seconds, retry_jitter, "
-                            "max_attempts, breaker_failures, retention_days)");
+      if (!k) refuse(where, notASetting(key));
       k->fromToml(s, where, value);
     }
+  }
+  // A variable of ours that names no setting is a typo: refused like one in the file.
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name.rfind("KORA_SERVE_", 0) != 0) continue;
+    std::string key = name.substr(std::string("KORA_SERVE_").size());
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!find(key)) refuse(shown(name), notASetting(key));
   }
   for (const auto& k : keys()) {
     const std::string name = envName(k.name);

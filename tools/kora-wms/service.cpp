@@ -12,6 +12,7 @@
 #include "claimed_send.h"
 #include "document_fingerprint.h"
 #include "documents.h"
+#include "history_view.h"
 #include "external/service_log.h"
 #include "lease.h"
 #include "reconcile_orders.h"
@@ -209,8 +210,10 @@ void Service::stop() {
 }
 
 void Service::say(const std::string& line) {
+  // Each line with its time: an operator reads the output long after.
+  const std::string stamped = utcText(clock_.nowMs()) + " " + line + "\n";
   std::lock_guard lock(outMutex_);
-  out_ << line << "\n" << std::flush;
+  out_ << stamped << std::flush;
 }
 
 PassCounts Service::pass() {
