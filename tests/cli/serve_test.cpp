@@ -1,7 +1,10 @@
 // The unattended sender: retries on a backoff up to an attempt limit, the
 // breaker over link failures, skips for good, and its settings refused
 // before anything is sent.
+#include <signal.h>
+
 #include <fstream>
+#include <thread>
 
 #include "attempt_history.h"
 #include "cli/serve_fixture.h"
@@ -239,6 +242,43 @@ TEST_P(Serve, WithSendNewOffOnlyFailedDocumentsAreRetried) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_SENDER = 'command' AND WM12_OUTCOME = 'failed' "
                   "AND WM12_USER IS NOT NULL"),
             2);
+}
+
+// Waits (a minute at most) until the running command's output holds `phrase`.
+bool outputHolds(const RunningCli& running, const std::string& phrase) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (readFile(running.outFile).find(phrase) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST_P(Serve, SighupReloadsTheSettingsKeepsThemWhenRefusedAndSigtermStopsWithExitCode0) {
+  const auto config = dir_ / "serve.toml";
+  std::ofstream(config) << "companies = [1]\nworkers = 1\ninterval_seconds = 1\n";
+  RunningCli serve = start({"serve", "--config", config.string()});
+  ASSERT_TRUE(outputHolds(serve, "kora-wms serve 'serve': companies 1, 1 worker\n")) << readFile(serve.errFile);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2") < kNewDocuments &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  std::ofstream(config) << "companies = [1]\nworkers = 3\ninterval_seconds = 1\n";
+  ::kill(serve.pid, SIGHUP);
+  EXPECT_TRUE(outputHolds(serve, "settings reloaded: companies 1, workers 3\n")) << readFile(serve.outFile);
+  std::ofstream(config) << "companies = [1]\nworkers = 0\n";
+  ::kill(serve.pid, SIGHUP);
+  EXPECT_TRUE(outputHolds(serve, "settings not reloaded, the current ones stay: serve: " + config.string() +
+                                     ":2: 'workers': must be a whole number from 1 to 64"))
+      << readFile(serve.outFile);
+
+  ::kill(serve.pid, SIGTERM);
+  const CliRun done = finishKoraWms(serve);
+  EXPECT_EQ(done.exitCode, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("kora-wms serve 'serve' stopped\n"), std::string::npos) << done.out;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2"), kNewDocuments);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), kNewDocuments);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Serve, allEngines(), engineName);

@@ -264,6 +264,10 @@ PassCounts Service::passCompany(Company& c) {
     c.erp.reset();
     c.reader.reset();
   }
+  // The component's log lines are kept for commands that explain a send;
+  // nothing here reads them, and a breaker open for days would pile up the
+  // probes' lines.
+  shared_->session.runtime.takeLines();
   return counts;
 }
 
