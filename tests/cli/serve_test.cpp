@@ -194,6 +194,28 @@ TEST_P(Serve, AnUnusablePasswordStopsTheCompanyAtOnceSaysSoAndSendingResumesOnce
   EXPECT_FALSE(serve->breakerOpen(1));
 }
 
+TEST_P(Serve, ACompanyWhoseWmsIsOffIsSaidOnceRecordsNothingAndIsSentOnceItIsOn) {
+  // Company 2's integration is off in the demo; 2000001 is its new document.
+  cli::ManualServiceClock clock(kStart);
+  cli::ServeSettings s = settingsFor();
+  s.companies = {2};
+  auto serve = service(s, clock);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(serve->pass().worked());
+    clock.advance(seconds(30));
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT"), 0);
+  const std::string said = "company 2: the WMS integration is not active";
+  const std::string out = out_.str();
+  ASSERT_NE(out.find(said), std::string::npos) << out;
+  EXPECT_EQ(out.find(said, out.find(said) + 1), std::string::npos) << out;
+
+  exec("UPDATE WM00_CONFIG SET WM00_FLGWMSATTIVO = 1 WHERE WM00_DITTA_CG18 = 2");
+  EXPECT_EQ(serve->pass().sent, 1u) << out_.str();
+  EXPECT_NE(out_.str().find("company 2: the WMS integration is active: sending resumes"), std::string::npos);
+  EXPECT_EQ(confirmedAtWms()["2000001"], 1);
+}
+
 TEST_P(Serve, ADocumentSkippedForGoodIsRecordedOnceAndTriedAgainWhenItsDataChange) {
   // 1000002 stands in warehouse 90, which the WMS does not run; its type is sent automatically here.
   exec("UPDATE WM02_LISTEWMS SET WM02_INDINVIO = 0 WHERE WM02_CODDOCUM_MG36 = 'DDTOD'");
@@ -256,17 +278,19 @@ bool outputHolds(const RunningCli& running, const std::string& phrase) {
 
 TEST_P(Serve, SighupReloadsTheSettingsKeepsThemWhenRefusedAndSigtermStopsWithExitCode0) {
   const auto config = dir_ / "serve.toml";
-  std::ofstream(config) << "companies = [1]\nworkers = 1\ninterval_seconds = 1\n";
+  // Company 2's integration is off: looked at each second, it must not
+  // spin nor fill the history.
+  std::ofstream(config) << "companies = [1, 2]\nworkers = 1\ninterval_seconds = 1\n";
   RunningCli serve = start({"serve", "--config", config.string()});
-  ASSERT_TRUE(outputHolds(serve, "kora-wms serve 'serve': companies 1, 1 worker\n")) << readFile(serve.errFile);
+  ASSERT_TRUE(outputHolds(serve, "kora-wms serve 'serve': companies 1 2, 1 worker\n")) << readFile(serve.errFile);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2") < kNewDocuments &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-  std::ofstream(config) << "companies = [1]\nworkers = 3\ninterval_seconds = 1\n";
+  std::ofstream(config) << "companies = [1, 2]\nworkers = 3\ninterval_seconds = 1\n";
   ::kill(serve.pid, SIGHUP);
-  EXPECT_TRUE(outputHolds(serve, "settings reloaded: companies 1, workers 3\n")) << readFile(serve.outFile);
+  EXPECT_TRUE(outputHolds(serve, "settings reloaded: companies 2, workers 3\n")) << readFile(serve.outFile);
   std::ofstream(config) << "companies = [1]\nworkers = 0\n";
   ::kill(serve.pid, SIGHUP);
   EXPECT_TRUE(outputHolds(serve, "settings not reloaded, the current ones stay: serve: " + config.string() +
@@ -279,6 +303,7 @@ TEST_P(Serve, SighupReloadsTheSettingsKeepsThemWhenRefusedAndSigtermStopsWithExi
   EXPECT_NE(done.out.find("kora-wms serve 'serve' stopped\n"), std::string::npos) << done.out;
   EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2"), kNewDocuments);
   EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), kNewDocuments);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_DITTA_CG18 = 2"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Serve, allEngines(), engineName);

@@ -76,6 +76,7 @@ struct Service::Company {
   Company(int32_t code, int threshold) : code(code), breaker(threshold) {}
   int32_t code;
   LinkBreaker breaker;
+  bool inactive = false;  // the company's WMS integration was found off (said once)
   ado::ConnectionPtr erp, reader;
   int64_t nextDueMs = 0;
 };
@@ -248,6 +249,18 @@ PassCounts Service::passCompany(Company& c) {
     if (!c.erp) c.erp = shared_->session.opener()();
     if (!c.reader) c.reader = shared_->session.opener()();
     if (!linkUsable(c)) return counts;
+    // Off: every document would be skipped, round after round; the company
+    // is looked at again each interval.
+    if (!wmsActive(c.erp, c.code)) {
+      if (!c.inactive)
+        say("company " + std::to_string(c.code) + ": the WMS integration is not active (WM00_FLGWMSATTIVO in "
+            "WM00_CONFIG): nothing is sent or settled; looked at again every " +
+            std::to_string(settings_.intervalSeconds) + " s");
+      c.inactive = true;
+      return counts;
+    }
+    if (c.inactive) say("company " + std::to_string(c.code) + ": the WMS integration is active: sending resumes");
+    c.inactive = false;
     counts += settle(c);
     if (stopping_) return counts;
     int64_t nextDue = 0;
@@ -393,8 +406,9 @@ void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
                                   return settleFirst(*w.reconciler, *w.reader, job.company, claimed, minAge);
                                 })
                   : sendClaimed(*sender, shared_->leases, job.company, job.document, Due::New);
-    // Sent or settled meanwhile by another sender: nothing happened here.
-    if (outcome.elsewhere == SendOutcome::Elsewhere::NoLongerDue) return;
+    // Sent or settled meanwhile by another sender, or in its hands now:
+    // nothing happened here (that sender records its own attempt).
+    if (outcome.elsewhere != SendOutcome::Elsewhere::No) return;
     Attempt attempt = attemptOf(who, job.retry ? "resend" : "send", job.company, job.document, outcome, started,
                                 clock_.nowMs() - started);
     if (skippedForGood(outcome.reasonCode))

@@ -21,7 +21,9 @@ namespace kora::cli {
 /// What one look at a company did, for the log and for tests.
 struct PassCounts {
   size_t sent = 0, failed = 0, skipped = 0, settled = 0, notAttempted = 0;
-  bool worked() const { return sent + failed + skipped + settled > 0; }
+  /// Whether something moved on: a backlog is looked at again at once. A
+  /// skip does not count: the same documents would be skipped again at once.
+  bool worked() const { return sent + failed + settled > 0; }
   PassCounts& operator+=(const PassCounts& o);
 };
 

@@ -1,5 +1,7 @@
 #include "wms_probe.h"
 
+#include <algorithm>
+
 #include "automation/variant.h"
 #include "com/registry.h"
 #include "dal/CLSWM_PLUGINREGDOCDAL.h"
@@ -10,10 +12,27 @@
 
 namespace kora::cli {
 
-LinkVerdict probeWms(const ado::ConnectionPtr& erp, int32_t company, std::string& description) {
-  auto dalObject = com::CreateObject(dal::CLSWM_PLUGINREGDOCDAL::kProgId);
-  auto dal = com::query<dal::CLSWM_PLUGINREGDOCDAL>(dalObject, "CLSWM_PLUGINREGDOCDAL");
+namespace {
+
+std::shared_ptr<dal::CLSWM_PLUGINREGDOCDAL> openDal(const ado::ConnectionPtr& erp) {
+  auto object = com::CreateObject(dal::CLSWM_PLUGINREGDOCDAL::kProgId);
+  auto dal = com::query<dal::CLSWM_PLUGINREGDOCDAL>(object, "CLSWM_PLUGINREGDOCDAL");
   dal->Initialize(erp->connectionString(), erp, com::CreateObject(external::kSrvLogProgId));
+  return dal;
+}
+
+}  // namespace
+
+bool wmsActive(const ado::ConnectionPtr& erp, int32_t company) {
+  std::string baseUrl, user, password, environment;
+  automation::Variant suite;
+  const bool active = openDal(erp)->GetWMSCompanyConfiguration(company, baseUrl, user, password, environment, suite);
+  std::fill(password.begin(), password.end(), '\0');
+  return active;
+}
+
+LinkVerdict probeWms(const ado::ConnectionPtr& erp, int32_t company, std::string& description) {
+  auto dal = openDal(erp);
   std::string baseUrl, user, password, environment;
   automation::Variant suite;
   if (!dal->GetWMSCompanyConfiguration(company, baseUrl, user, password, environment, suite)) {

@@ -14,4 +14,8 @@ namespace kora::cli {
 /// client's error text when it does not answer.
 LinkVerdict probeWms(const ado::ConnectionPtr& erp, int32_t company, std::string& description);
 
+/// Whether the company's WMS integration is active (WM00_FLGWMSATTIVO), as
+/// the component reads it.
+bool wmsActive(const ado::ConnectionPtr& erp, int32_t company);
+
 }  // namespace kora::cli
