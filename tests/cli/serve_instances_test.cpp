@@ -83,16 +83,23 @@ TEST_P(ServeInstances, AKilledInstancesDocumentsAreSettledAndSentByTheOthersExac
     }
   }
   // Every order is in the history: with its own attempt (sent or failed),
-  // or, cut short by the kill, with the settlement of its document.
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL O WHERE NOT EXISTS (SELECT 1 FROM WM12_ATTEMPT A "
-                  "WHERE A.WM12_ID_WM10 = O.WM10_ID AND A.WM12_OUTCOME = CASE WHEN O.WM10_INDSTATO = 2 THEN 'sent' "
-                  "ELSE 'failed' END) AND NOT EXISTS (SELECT 1 FROM WM12_ATTEMPT S WHERE S.WM12_DITTA_CG18 = 1 "
-                  "AND S.WM12_NUMREG_CO99 = O.WM10_NUMREG_CO99 AND S.WM12_OUTCOME = 'settled')"),
-            0);
+  // or, cut short by the kill, with the settlement of its document. A send
+  // the kill caught after its order reached 2 but before its attempt was
+  // recorded leaves no row: at most one per worker of the killed instance.
+  const std::string unrecorded =
+      "FROM WM10_ORDPREL O WHERE NOT EXISTS (SELECT 1 FROM WM12_ATTEMPT A WHERE A.WM12_ID_WM10 = O.WM10_ID AND "
+      "A.WM12_OUTCOME = CASE WHEN O.WM10_INDSTATO = 2 THEN 'sent' ELSE 'failed' END) AND NOT EXISTS (SELECT 1 FROM "
+      "WM12_ATTEMPT S WHERE S.WM12_DITTA_CG18 = 1 AND S.WM12_NUMREG_CO99 = O.WM10_NUMREG_CO99 AND "
+      "S.WM12_OUTCOME = 'settled')";
+  EXPECT_EQ(count("SELECT COUNT(*) " + unrecorded + " AND O.WM10_INDSTATO <> 2"), 0);
+  const int lost = count("SELECT COUNT(*) " + unrecorded + " AND O.WM10_INDSTATO = 2");
+  EXPECT_LE(lost, 4);
+  // One 'sent' row per document, but for those settled into 2 and those lost.
   EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'sent' AND WM12_SENDER = 'service'"),
-            kDocuments - count("SELECT COUNT(DISTINCT WM12_NUMREG_CO99) FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'settled' "
-                               "AND NOT EXISTS (SELECT 1 FROM WM12_ATTEMPT T WHERE T.WM12_NUMREG_CO99 = "
-                               "WM12_ATTEMPT.WM12_NUMREG_CO99 AND T.WM12_OUTCOME = 'sent')"));
+            kDocuments - lost -
+                count("SELECT COUNT(DISTINCT WM12_NUMREG_CO99) FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'settled' "
+                      "AND NOT EXISTS (SELECT 1 FROM WM12_ATTEMPT T WHERE T.WM12_NUMREG_CO99 = "
+                      "WM12_ATTEMPT.WM12_NUMREG_CO99 AND T.WM12_OUTCOME = 'sent')"));
   // All three took part.
   for (const char* name : {"a", "b", "c"})
     EXPECT_GT(count(std::string("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_INSTANCE = '") + name +

@@ -90,6 +90,8 @@ class Leases {
 
  private:
   bool tryInsert(int32_t company, int64_t numreg, Due due);
+  /// Whether the document is still due, asked anew once its lease is held.
+  bool stillDue(int32_t company, int64_t numreg, Due due);
   /// The lease row of a document: who holds it, and whether it no longer counts.
   struct Lease {
     LeaseOwner owner;
