@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   unixodbc-dev odbc-postgresql tdsodbc postgresql
   libcpp-httplib-dev libssl-dev openssl
-  nlohmann-json3-dev libspdlog-dev libcli11-dev
+  nlohmann-json3-dev libspdlog-dev libcli11-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux time curl
 )

@@ -34,7 +34,7 @@ TEST_P(Interrupt, StopsAfterTheCurrentDocumentAndStillSummarises) {
   EXPECT_NE(r.err.find("stopping after the current document"), std::string::npos) << r.err;
   // The interrupted document was finished properly: its order is transmitted.
   EXPECT_NE(r.out.find("1000001 (DDT) sent: picking order 1,"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Summary: 1 sent, 0 failed, 0 skipped, 4 not attempted (stopped by " + name + ")\n"),
+  EXPECT_NE(r.out.find("Summary: 1 sent, 0 failed, 0 skipped, 3 not attempted (stopped by " + name + ")\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM WM10_ORDPREL"), "1");

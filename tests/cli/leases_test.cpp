@@ -133,7 +133,8 @@ class SchemaVersion : public CliTest {
   void SetUp() override {
     CliTest::SetUp();
     // Back to version 1, as a database made before the leases came.
-    for (const char* drop : {"DROP INDEX WM10_ORDPREL_LIVE", "DROP TABLE WM11_LEASE", "DROP TABLE WM99_SCHEMA"})
+    for (const char* drop :
+         {"DROP INDEX WM10_ORDPREL_LIVE", "DROP TABLE WM11_LEASE", "DROP TABLE WM99_SCHEMA", "DROP TABLE WM12_ATTEMPT"})
       db.connect()->execute(drop, ado::adCmdText | ado::adExecuteNoRecords);
   }
 };
@@ -141,7 +142,7 @@ class SchemaVersion : public CliTest {
 TEST_F(SchemaVersion, AnOlderDatabaseIsNamedWithTheCommandThatUpgradesIt) {
   const std::string upgrade = "kora-wms --db " + db.path().string() + " init-db --upgrade";
   CliRun send = run({"send", "--company", "1", "--numreg", "1000001"});
-  EXPECT_ONE_ERROR_LINE(send, 2, "is at schema version 1; this kora-wms needs 2: upgrade it with '" + upgrade + "'");
+  EXPECT_ONE_ERROR_LINE(send, 2, "is at schema version 1; this kora-wms needs 3: upgrade it with '" + upgrade + "'");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM WM10_ORDPREL"), "0");
 
   // Commands that need nothing new work, and say so.
@@ -166,9 +167,9 @@ TEST_F(SchemaVersion, AnOlderDatabaseIsNamedWithTheCommandThatUpgradesIt) {
 
   CliRun upgraded = run({"init-db", "--upgrade"});
   EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err;
-  EXPECT_EQ(upgraded.out, "Upgraded the database from schema version 1 to 2.\n");
+  EXPECT_EQ(upgraded.out, "Upgraded the database from schema version 1 to 3.\n");
   EXPECT_EQ(run({"send", "--company", "1", "--numreg", "1000001"}).exitCode, 0);
-  EXPECT_EQ(run({"init-db", "--upgrade"}).out, "The database is at schema version 2 already: nothing to upgrade.\n");
+  EXPECT_EQ(run({"init-db", "--upgrade"}).out, "The database is at schema version 3 already: nothing to upgrade.\n");
 }
 
 }  // namespace

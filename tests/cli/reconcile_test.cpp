@@ -99,12 +99,14 @@ TEST_F(Reconcile, AWmsThatCannotAnswerLeavesTheOrderAndExitsWith1) {
     const char* operation;  // the fault's operation; "" = the WMS is unreachable
     const char* kind;
     const char* says;
+    int times = 1;  // how many answers in a row the fault takes
   };
   const Case cases[] = {
       {"server error", "ProcessState", "http500", "the WMS answered HTTP 500"},
       {"garbage", "ProcessState", "malformed", "not a JSON object"},
       {"connection dropped", "ProcessState", "drop", "the WMS gave no usable answer"},
-      {"refused", "ProcessState", "refuse-auth", "refused the credentials"},
+      // A refusal is first taken for a session the WMS forgot: refused on a new one too.
+      {"refused", "ProcessState", "refuse-auth", "refused the credentials", 2},
       {"void refused", "ProcessVoid", "http500", "its open process could not be voided"},
       {"unreachable", "", "", "the WMS could not be reached"},
   };
@@ -114,7 +116,7 @@ TEST_F(Reconcile, AWmsThatCannotAnswerLeavesTheOrderAndExitsWith1) {
     const int32_t id = addOrder(1, numreg, 1);
     const std::string key = std::to_string(numreg++) + "|1|1";
     processes.make(key, "open");
-    if (*c.operation) processes.fault(c.operation, c.kind);
+    if (*c.operation) processes.fault(c.operation, c.kind, c.times);
     else pointCompaniesAt("http://127.0.0.1:1");
     CliRun r = run({"reconcile", "--older-than", "0", "--company", "1"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;

@@ -112,6 +112,10 @@ TEST_F(Send, AWmsThatRefusesTheProcessFailsTheOrderWithExitCode1) {
 }
 
 TEST_F(Send, PendingSendsEachConfiguredDocumentOnceAndSummarises) {
+  // 1000002's type is sent automatically here, so that the run meets a
+  // document it cannot send.
+  db.connect()->execute("UPDATE WM02_LISTEWMS SET WM02_INDINVIO = 0 WHERE WM02_CODDOCUM_MG36 = 'DDTOD'",
+                        ado::adCmdText | ado::adExecuteNoRecords);
   // 1000005 was sent before: not pending.
   ASSERT_EQ(run({"send", "--company", "1", "--numreg", "1000005"}).exitCode, 0);
   CliRun r = run({"send", "--company", "1", "--pending"});
@@ -129,6 +133,21 @@ TEST_F(Send, PendingSendsEachConfiguredDocumentOnceAndSummarises) {
   // Sent ones are no longer pending; the skipped one still is.
   CliRun again = run({"send", "--company", "1", "--pending"});
   EXPECT_NE(again.out.find("1 pending document in company 1."), std::string::npos) << again.out;
+}
+
+TEST_F(Send, PendingTakesOnlyNewDocumentsOfTypesSentAutomatically) {
+  // 1000001 failed once, 1000003 was voided, 1000002's type is sent on
+  // demand: none of them is new.
+  wms->injectFault("InsertProcessIni", "http500", 1);
+  ASSERT_EQ(run({"send", "--company", "1", "--numreg", "1000001"}).exitCode, 1);
+  ASSERT_EQ(run({"send", "--company", "1", "--numreg", "1000003"}).exitCode, 0);
+  db.connect()->execute("UPDATE WM10_ORDPREL SET WM10_INDSTATO = 7 WHERE WM10_NUMREG_CO99 = 1000003",
+                        ado::adCmdText | ado::adExecuteNoRecords);
+  CliRun r = run({"send", "--company", "1", "--pending"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("2 pending documents in company 1.\n"), std::string::npos) << r.out;
+  for (const char* other : {"1000001", "1000002", "1000003"}) EXPECT_EQ(r.out.find(other), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Summary: 2 sent, 0 failed, 0 skipped"), std::string::npos) << r.out;
 }
 
 TEST_F(Send, PendingWithAFailingWmsExitsWith1AndListsTheReasons) {

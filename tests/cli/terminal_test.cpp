@@ -113,16 +113,16 @@ TEST_F(Terminal, TheProgressLineFitsTheWidthWithCountRateTimeAndEta) {
     wms = std::make_unique<cli::DemoWms>();
     pointCompaniesAt(wms->baseUrl());
     TerminalRun term = onTerminal({"send", "--company", "1", "--pending"}, columns);
-    EXPECT_EQ(term.exitCode(), 2);  // 1000002 stands in a warehouse outside the WMS
+    EXPECT_EQ(term.exitCode(), 0);
     const std::string screen = term.readUntil();
-    EXPECT_NE(screen.find("Summary: 4 sent, 0 failed, 1 skipped"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Summary: 4 sent, 0 failed, 0 skipped"), std::string::npos) << screen;
     const auto lines = progressLines(screen);
-    ASSERT_EQ(lines.size(), 5u) << screen;
+    ASSERT_EQ(lines.size(), 4u) << screen;
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string& line = lines[i];
       SCOPED_TRACE(line);
       EXPECT_LT(line.size(), columns);
-      EXPECT_NE(line.find(std::to_string(i + 1) + "/5 "), std::string::npos);
+      EXPECT_NE(line.find(std::to_string(i + 1) + "/4 "), std::string::npos);
       EXPECT_NE(line.find("/s "), std::string::npos);
       EXPECT_NE(line.find(" 0:0"), std::string::npos);  // elapsed, m:ss
       EXPECT_NE(line.find("ETA "), std::string::npos);
@@ -138,7 +138,7 @@ TEST_F(Terminal, TheProgressLineFitsTheWidthWithCountRateTimeAndEta) {
 
 TEST_F(Terminal, NoProgressLineWithoutATerminalOnStandardError) {
   CliRun r = run({"send", "--company", "1", "--pending"});
-  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("\033[K"), std::string::npos);
   EXPECT_EQ(r.err.find("ETA"), std::string::npos) << r.err;
 }

@@ -1,5 +1,7 @@
 #include "batch_sender.h"
 
+#include "attempt_history.h"
+
 #include "automation/conversions.h"
 #include "batch/CLSWM_REGDOCDADB.h"
 #include "dal/picking_order_state.h"
@@ -18,6 +20,20 @@ std::string joined(const std::vector<std::string>& items) {
   std::string out;
   for (const auto& i : items) out += (out.empty() ? "" : ", ") + (i.empty() ? std::string("(none)") : i);
   return out;
+}
+
+std::string reasonCodeOf(plugin::SendOutcome::Kind kind) {
+  using Kind = plugin::SendOutcome::Kind;
+  switch (kind) {
+    case Kind::NotConfigured: return std::string(reason::kNotConfigured);
+    case Kind::WarehouseOutsideWms: return std::string(reason::kWarehouseOutsideWms);
+    case Kind::NoGoodsRows: return std::string(reason::kNoGoodsRows);
+    case Kind::WmsInactive: return std::string(reason::kWmsInactive);
+    case Kind::NoPassword: return std::string(reason::kNoPassword);
+    case Kind::UnderWay: return std::string(reason::kUnderWay);
+    case Kind::RunTimeError: return std::string(reason::kError);
+    default: return {};
+  }
 }
 
 }  // namespace
@@ -45,6 +61,8 @@ SendOutcome BatchSender::send(const DocumentRef& document) {
   runtime_.takeLines();
 
   SendOutcome outcome;
+  outcome.component = sent;
+  outcome.reasonCode = reasonCodeOf(sent.kind);
   if (sent.orderId) {
     auto written = listOrders(reader_, OrderFilter::byId(*sent.orderId));
     if (!written.empty()) outcome.order = written.front();
@@ -57,6 +75,7 @@ SendOutcome BatchSender::send(const DocumentRef& document) {
     return outcome;
   }
   if (outcome.order->state == dal::value(dal::PickingOrderState::Transmitted)) {
+    outcome.reasonCode.clear();
     outcome.kind = SendOutcome::Kind::Sent;
     outcome.code = ExitCode::Ok;
     return outcome;

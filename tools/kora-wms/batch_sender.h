@@ -34,6 +34,12 @@ struct SendOutcome {
   /// longer due (sent, or under way, meanwhile).
   enum class Elsewhere { No, Leased, NoLongerDue };
   Elsewhere elsewhere = Elsewhere::No;
+  /// The component's own account of the send (its kind, the WMS step and
+  /// the client's error code), for the attempt history and the link
+  /// classifier; `None` when the component was not asked.
+  plugin::SendOutcome component;
+  /// Why nothing was sent, as the attempt history codes it (attempt_history.h); empty when sent.
+  std::string reasonCode;
 };
 
 /// Sends documents of one company through one batch object of the component

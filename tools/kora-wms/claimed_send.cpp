@@ -1,5 +1,7 @@
 #include "claimed_send.h"
 
+#include "attempt_history.h"
+
 namespace kora::cli {
 
 SendOutcome sendClaimed(BatchSender& sender, Leases& leases, int32_t company, const DocumentRef& document, Due due,
@@ -11,9 +13,11 @@ SendOutcome sendClaimed(BatchSender& sender, Leases& leases, int32_t company, co
     skipped.code = ExitCode::Ok;
     if (claim.outcome == Leases::Outcome::Leased) {
       skipped.elsewhere = SendOutcome::Elsewhere::Leased;
+      skipped.reasonCode = std::string(reason::kClaimed);
       skipped.reason = "claimed by another sender (" + claim.holder->describe() + ")";
     } else {
       skipped.elsewhere = SendOutcome::Elsewhere::NoLongerDue;
+      skipped.reasonCode = std::string(reason::kNoLongerDue);
       skipped.reason = "sent meanwhile by another sender";
     }
     return skipped;

@@ -22,6 +22,9 @@ void addReconcileCommand(CLI::App& app, const GlobalOptions& globals, Run& selec
 void addOrdersCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addVoidCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addWmsEnabledCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
+void addServeCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
+void addHistoryCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
+void addStatusCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addDemoCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addConfigCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);
 void addCheckCommand(CLI::App& app, const GlobalOptions& globals, Run& selected);

@@ -18,9 +18,10 @@ struct DocumentRef {
 /// The document with this registration number in the company, if any.
 std::optional<DocumentRef> findDocument(ado::Connection& connection, int32_t company, int64_t numreg);
 
-/// Registered documents whose type is configured for the WMS and that have
-/// no picking order transmitted (2, 5) nor one still recorded or under way
-/// (0, 1): what `send --pending` sends.
+/// New documents: registered, of a type configured to be sent automatically
+/// (WM02_INDINVIO 0), and without any picking order. What `send --pending`
+/// and the service send; a failed one is retried, a voided one (7) and one
+/// of a type sent on demand are never sent on their own.
 std::vector<DocumentRef> pendingDocuments(ado::Connection& connection, int32_t company);
 
 /// Documents whose latest picking order failed (99), dated on or after

@@ -71,6 +71,8 @@ int settingSeconds(const char* name, int fallback, int low, int high) {
 // twice more (Resend four times) after the lease's own two.
 std::string dueCondition(Due due) {
   switch (due) {
+    case Due::New:
+      return "NOT EXISTS (SELECT 1 FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? AND O.WM10_NUMREG_CO99 = ?)";
     case Due::FirstSend:
       return "NOT EXISTS (SELECT 1 FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? AND O.WM10_NUMREG_CO99 = ? "
              "AND O.WM10_INDSTATO IN (0, 1, 2, 5))";
@@ -195,6 +197,19 @@ bool Leases::tryInsert(int32_t company, int64_t numreg, Due due) {
   return inserted == 1;
 }
 
+bool Leases::stillDue(int32_t company, int64_t numreg, Due due) {
+  const std::string key = std::to_string(numreg);
+  std::vector<Variant> values{Variant(company), Variant(key)};
+  for (int i = 0; i < dueKeyCount(due); ++i) {
+    values.emplace_back(company);
+    values.emplace_back(key);
+  }
+  auto rs = db_->execute("SELECT COUNT(*) FROM WM11_LEASE L WHERE L.WM11_DITTA_CG18 = ? AND L.WM11_NUMREG_CO99 = ? AND " +
+                             dueCondition(due),
+                         values, ado::adCmdText);
+  return automation::CLng(rs->value(size_t{0})) > 0;
+}
+
 std::optional<Leases::Lease> Leases::current(int32_t company, int64_t numreg) {
   auto rs = db_->execute("SELECT WM11_HOST, WM11_BOOTID, WM11_PID, WM11_PIDSTART, WM11_INSTANCE, "
                          "CASE WHEN WM11_EXPIRES > " + now_ + " THEN 0 ELSE 1 END FROM WM11_LEASE "
@@ -214,8 +229,18 @@ std::optional<Leases::Lease> Leases::current(int32_t company, int64_t numreg) {
 }
 
 Leases::Claim Leases::claim(int32_t company, int64_t numreg, Due due) {
+  std::lock_guard statements(dbMutex_);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (tryInsert(company, numreg, due)) {
+      // The statement that took the lease read the document under a
+      // snapshot from its start: on a server, another sender may have
+      // claimed, sent and released it before the lease went in, unseen.
+      // Asked again now that the lease is in, its order shows.
+      if (!stillDue(company, numreg, due)) {
+        db_->execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
+                     {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
+        return {Outcome::NotDue, std::nullopt};
+      }
       std::lock_guard lock(mutex_);
       ++held_;
       return {Outcome::Taken, std::nullopt};
@@ -237,13 +262,17 @@ Leases::Claim Leases::claim(int32_t company, int64_t numreg, Due due) {
 }
 
 void Leases::release(int32_t company, int64_t numreg) {
-  db_->execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
-               {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
+  {
+    std::lock_guard statements(dbMutex_);
+    db_->execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
+                 {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
+  }
   std::lock_guard lock(mutex_);
   if (held_ > 0) --held_;
 }
 
 std::optional<LeaseOwner> Leases::heldByOther(int32_t company, int64_t numreg) {
+  std::lock_guard statements(dbMutex_);
   auto lease = current(company, numreg);
   if (!lease || lease->expired || lease->ownerGone || lease->owner.token() == token_) return std::nullopt;
   return lease->owner;

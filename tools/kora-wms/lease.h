@@ -33,6 +33,7 @@ struct LeaseOwner {
 
 /// What makes a document due for the sender that claims it.
 enum class Due {
+  New,         ///< no picking order at all (send --pending, serve)
   FirstSend,   ///< no picking order in 0, 1, 2 or 5
   ForcedSend,  ///< no picking order in 0 or 1 (send --force)
   Resend,      ///< its latest picking order is in 99
@@ -58,7 +59,8 @@ std::string databaseEpochOf(ado::Engine engine, const std::string& column);
 /// lease in the same statement that finds it due, so two senders, on one
 /// machine or several, never both work on it. Leases are renewed by a
 /// thread of their own, on a connection of their own, while held, and
-/// released by release() or when the object goes.
+/// released by release() or when the object goes. Claims and releases may
+/// come from several threads (the service's workers share one owner).
 class Leases {
  public:
   using Opener = std::function<ado::ConnectionPtr()>;
@@ -88,6 +90,8 @@ class Leases {
 
  private:
   bool tryInsert(int32_t company, int64_t numreg, Due due);
+  /// Whether the document is still due, asked anew once its lease is held.
+  bool stillDue(int32_t company, int64_t numreg, Due due);
   /// The lease row of a document: who holds it, and whether it no longer counts.
   struct Lease {
     LeaseOwner owner;
@@ -97,6 +101,7 @@ class Leases {
   std::optional<Lease> current(int32_t company, int64_t numreg);
   void renewLoop();
 
+  std::mutex dbMutex_;  // one statement at a time on db_
   ado::ConnectionPtr db_;
   Opener open_;
   LeaseOwner owner_;

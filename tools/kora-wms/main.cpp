@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
   kora::cli::addOrdersCommand(app, globals, selected);
   kora::cli::addVoidCommand(app, globals, selected);
   kora::cli::addWmsEnabledCommand(app, globals, selected);
+  kora::cli::addServeCommand(app, globals, selected);
+  kora::cli::addHistoryCommand(app, globals, selected);
+  kora::cli::addStatusCommand(app, globals, selected);
   kora::cli::addInitDbCommand(app, globals, selected);
   kora::cli::addEncryptPasswordCommand(app, selected);
   kora::cli::addConfigCommand(app, globals, selected);

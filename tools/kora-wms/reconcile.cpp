@@ -11,9 +11,12 @@
 #include "dal/picking_order_state.h"
 #include "lease.h"
 #include "progress.h"
+#include "recorded_send.h"
+#include "settlement_attempt.h"
 #include "reconcile_orders.h"
 #include "registration_number.h"
 #include "session.h"
+#include "settle_document.h"
 #include "table.h"
 
 namespace kora::cli {
@@ -84,47 +87,6 @@ void printTable(const std::vector<Settlement>& done, bool dryRun, int64_t newer,
               << " minute" << (olderThan == 1 ? "" : "s") << " ago not looked at: --older-than 0 includes them\n";
 }
 
-/// Settles one document's orders under its lease (when the database has
-/// leases): a document another sender holds is left alone, and so is an
-/// order in 0 or 1 younger than the minimum age, since a send that takes
-/// no lease (the host's, the batch entry's) may still be running.
-/// A dry run only looks at the leases, and takes none.
-void settleDocument(Reconciler& reconciler, Leases* leases, bool dryRun,
-                    const std::vector<const UnsettledOrder*>& orders, SettlePolicy policy, int minAge,
-                    std::vector<Settlement>& done) {
-  const PickingOrder& first = orders.front()->order;
-  const int64_t numreg = std::stoll(first.numreg);
-  std::optional<LeaseGuard> held;
-  if (leases) {
-    std::optional<LeaseOwner> holder;
-    if (dryRun) {
-      holder = leases->heldByOther(first.company, numreg);
-    } else if (const auto claim = leases->claim(first.company, numreg, Due::Settle);
-               claim.outcome == Leases::Outcome::Taken) {
-      held.emplace(*leases, first.company, numreg);
-    } else {
-      holder = claim.holder;
-    }
-    if (holder) {
-      for (const auto* u : orders)
-        done.push_back(
-            reconciler.defer(u->order, "another sender holds its document (" + holder->describe() + ")", u->recordedAt));
-      return;
-    }
-  }
-  for (const auto* u : orders) {
-    if (dal::isLive(u->order.state) && u->ageSeconds < minAge) {
-      done.push_back(reconciler.defer(u->order,
-                                      "recorded " + std::to_string(u->ageSeconds) +
-                                          " s ago, and a send that takes no lease may still be running: settled once "
-                                          "it is " + std::to_string(minAge) + " s old (KORA_SETTLE_MIN_AGE_S)",
-                                      u->recordedAt));
-      continue;
-    }
-    done.push_back(reconciler.settle(u->order, policy, u->recordedAt));
-  }
-}
-
 ExitCode runReconcile(const GlobalOptions& globals, const ReconcileOptions& o) {
   ComponentSession session(globals, SchemaUse::OlderNoted, o.dryRun ? Access::ReadOnly : Access::ReadWrite);
   if (!hasInsertionTime(*session.reader))
@@ -169,9 +131,18 @@ ExitCode runReconcile(const GlobalOptions& globals, const ReconcileOptions& o) {
     }
     // The bar goes to the terminal only; the table or JSON follows it.
     Progress progress(o.json ? 0 : documents.size());
+    // A dry run changes nothing, the history included; an older schema has no history.
+    std::optional<AttemptHistory> history;
+    if (!o.dryRun && session.schemaVersion >= 3) history.emplace(*session.reader);
+    const SenderIdentity who = SenderIdentity::commandLine();
     for (size_t i = 0; i < documents.size(); ++i) {
       progress.working(i, documents[i].front()->order.masterKey);
+      const size_t before = done.size();
+      const int64_t started = systemNowMs();
       settleDocument(reconciler, leases ? &*leases : nullptr, o.dryRun, documents[i], policy, minAge, done);
+      if (history)
+        recordQuietly(&*history, settlementAttempt(who, {done.begin() + static_cast<std::ptrdiff_t>(before), done.end()},
+                                                   started, systemNowMs() - started));
     }
     progress.finish();
   }

@@ -10,70 +10,14 @@
 #include "documents.h"
 #include "lease.h"
 #include "reconcile_orders.h"
+#include "settle_first.h"
+#include "recorded_send.h"
 #include "send_many.h"
 #include "session.h"
 
 namespace kora::cli {
 
 namespace {
-
-// Before a failed document is sent again, its orders that may hide a live
-// process are settled with the WMS: an order in 0 or 1 as reconcile does it,
-// one in 99 only when its process turns out confirmed (its answer was lost).
-// A document with a confirmed process, or one the WMS could not be asked
-// about, is not sent: a process is never confirmed twice.
-// An order in 0 or 1 younger than the minimum age may belong to a send that
-// takes no lease (the ERP's, the batch entry's) and is left alone, and the
-// document with it.
-std::optional<SendOutcome> settleFirst(Reconciler& reconciler, ado::Connection& reader, int32_t company,
-                                       const DocumentRef& doc, int minAge) {
-  std::vector<std::string> confirmed, unknown;
-  ExitCode unknownCode = ExitCode::Ok;
-  for (const auto& order : listOrders(reader, OrderFilter::document(company, doc.numreg))) {
-    const bool failed = dal::is(order.state, dal::PickingOrderState::Failed);
-    if (!dal::isLive(order.state) && !failed) continue;
-    if (dal::isLive(order.state)) {
-      if (const int64_t age = orderAgeSeconds(reader, order.id); age < minAge) {
-        SendOutcome outcome;
-        outcome.kind = SendOutcome::Kind::Skipped;
-        outcome.code = ExitCode::Ok;
-        outcome.reason = "picking order " + std::to_string(order.id) + " in state " + std::to_string(order.state) +
-                         " was recorded " + std::to_string(age) +
-                         " s ago and its send may still be running: not sent";
-        return outcome;
-      }
-    }
-    const Settlement s =
-        reconciler.settle(order, failed ? SettlePolicy::ConfirmedOnly : SettlePolicy::Full);
-    if (s.decision == Settlement::Decision::Transmitted) {
-      confirmed.push_back("picking order " + std::to_string(order.id) + ", master key " + order.masterKey);
-    } else if (s.decision == Settlement::Decision::Left) {
-      unknown.push_back("picking order " + std::to_string(order.id) + ", master key " + order.masterKey + ": " +
-                        s.reason);
-      unknownCode = worst(unknownCode, s.code());
-    }
-  }
-  auto joined = [](const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& i : items) out += (out.empty() ? "" : "; ") + i;
-    return out;
-  };
-  SendOutcome outcome;
-  outcome.kind = SendOutcome::Kind::Skipped;
-  if (!confirmed.empty()) {
-    outcome.code = ExitCode::Ok;
-    outcome.reason = "the WMS holds its process confirmed (" + joined(confirmed) +
-                     "): set to 2 (transmitted), not sent again";
-    return outcome;
-  }
-  if (!unknown.empty()) {
-    outcome.code = unknownCode;
-    outcome.reason = "whether an earlier process reached the WMS is unknown (" + joined(unknown) +
-                     "): not sent; try again once the WMS answers";
-    return outcome;
-  }
-  return std::nullopt;
-}
 
 struct ResendOptions {
   int32_t company = 0;
@@ -98,9 +42,13 @@ ExitCode resendFailed(const GlobalOptions& globals, const ResendOptions& o) {
   Leases leases(session.opener(), LeaseOwner::self("command line"));
   const int minAge = settleMinAgeSeconds();
   Reconciler reconciler(session.erp, false);
+  AttemptHistory history(*session.reader);
+  const SenderIdentity who = SenderIdentity::commandLine();
   return sendMany(documents, [&](const DocumentRef& doc) {
-    return sendClaimed(sender, leases, o.company, doc, Due::Resend, [&](const DocumentRef& claimed) {
-      return settleFirst(reconciler, *session.reader, o.company, claimed, minAge);
+    return recordedSend(&history, who, "resend", o.company, doc, [&] {
+      return sendClaimed(sender, leases, o.company, doc, Due::Resend, [&](const DocumentRef& claimed) {
+        return settleFirst(reconciler, *session.reader, o.company, claimed, minAge);
+      });
     });
   });
 }

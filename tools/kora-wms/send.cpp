@@ -9,6 +9,7 @@
 #include "documents.h"
 #include "lease.h"
 #include "picking_orders.h"
+#include "recorded_send.h"
 #include "registration_number.h"
 #include "send_many.h"
 #include "session.h"
@@ -64,8 +65,10 @@ ExitCode sendOne(const GlobalOptions& globals, const SendOptions& o) {
   checkNotSentBefore(*session.reader, o.company, numreg, o.force);
 
   Leases leases(session.opener(), LeaseOwner::self("command line"));
-  const SendOutcome outcome =
-      sendClaimed(sender, leases, o.company, doc, o.force ? Due::ForcedSend : Due::FirstSend);
+  AttemptHistory history(*session.reader);
+  const SendOutcome outcome = recordedSend(&history, SenderIdentity::commandLine(), "send", o.company, doc, [&] {
+    return sendClaimed(sender, leases, o.company, doc, o.force ? Due::ForcedSend : Due::FirstSend);
+  });
   switch (outcome.kind) {
     case SendOutcome::Kind::Sent:
       std::cout << documentLabel(doc) << " sent: " << orderText(*outcome.order) << "\n";
@@ -95,8 +98,12 @@ ExitCode sendPending(const GlobalOptions& globals, const SendOptions& o) {
   std::cout << documents.size() << " pending document" << (documents.size() == 1 ? "" : "s") << " in company "
             << o.company << ".\n";
   Leases leases(session.opener(), LeaseOwner::self("command line"));
-  return sendMany(documents,
-                  [&](const DocumentRef& doc) { return sendClaimed(sender, leases, o.company, doc, Due::FirstSend); });
+  AttemptHistory history(*session.reader);
+  const SenderIdentity who = SenderIdentity::commandLine();
+  return sendMany(documents, [&](const DocumentRef& doc) {
+    return recordedSend(&history, who, "send", o.company, doc,
+                        [&] { return sendClaimed(sender, leases, o.company, doc, Due::New); });
+  });
 }
 
 }  // namespace
@@ -110,8 +117,9 @@ void addSendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) 
   auto* numreg = cmd->add_option("--numreg", o->numreg, "Registration number of the document (DO11_NUMREG_CO99)");
   auto* pending = cmd->add_flag(
       "--pending", o->pending,
-      "Send every registered document whose type is configured for the WMS and that has no picking order "
-      "transmitted (2, 5) nor one recorded or under way (0, 1)");
+      "Send every new document: registered, of a type configured to be sent automatically (WM02_INDINVIO 0), "
+      "and without any picking order (a failed one is for 'resend --failed', a voided one is never sent on its "
+      "own)");
   auto* doc = cmd->add_option("--doc", o->doc, "Document type code to send it as (default: the stored DO11_DOCUM_MG36)");
   auto* force = cmd->add_flag("--force", o->force,
                               "Send even a document that counts as sent (a picking order in state 2 or 5). An order "

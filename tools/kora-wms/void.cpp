@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "command.h"
+#include "recorded_send.h"
 #include "registration_number.h"
 #include "session.h"
 #include "void_document.h"
@@ -11,6 +12,26 @@
 namespace kora::cli {
 
 namespace {
+
+// The history row of a void by hand.
+Attempt voidAttempt(int32_t company, int64_t numreg, const VoidResult& result, int64_t started, int64_t duration) {
+  const SenderIdentity who = SenderIdentity::commandLine();
+  Attempt a;
+  a.startedMs = started;
+  a.durationMs = duration;
+  a.company = company;
+  a.numreg = numreg;
+  if (result.order) a.orderId = result.order->id;
+  a.sender = who.kind;
+  a.instance = who.instance;
+  a.user = who.user;
+  a.action = "void";
+  a.reason = result.text;
+  a.outcome = result.code == ExitCode::Ok          ? AttemptOutcome::Voided
+              : result.code == ExitCode::WmsFailed ? AttemptOutcome::Failed
+                                                   : AttemptOutcome::Skipped;
+  return a;
+}
 
 struct VoidOptions {
   int32_t company = 0;
@@ -44,7 +65,12 @@ ExitCode runVoid(const GlobalOptions& globals, const VoidOptions& o) {
     if (::isatty(STDIN_FILENO) != 1) throw failure("confirmation needed: pass --yes");
     if (!confirmed(numreg, order)) throw failure("void of document " + std::to_string(numreg) + " declined: nothing changed");
   }
+  const int64_t started = systemNowMs();
   const VoidResult result = voidDocument(session, o.company, numreg, true);
+  if (session.schemaVersion >= 3) {
+    AttemptHistory history(*session.reader);
+    recordQuietly(&history, voidAttempt(o.company, numreg, result, started, systemNowMs() - started));
+  }
   if (result.code != ExitCode::Ok) throw CliError(result.code, result.text);
   std::cout << result.text << "\n";
   return ExitCode::Ok;

@@ -471,7 +471,7 @@ void HttpWmsClient::ProcessState(std::string& masterKey, external::WmsProcessSta
     if (!requireSession(op)) return;
     if (!requireUtf8(op, "the master key", masterKey)) return;
     json answer;
-    if (!exchange({op, HttpMethod::Get, "/processes/state", nullptr, {{"MasterKey", masterKey}}}, answer)) return;
+    if (!sessionExchange({op, HttpMethod::Get, "/processes/state", nullptr, {{"MasterKey", masterKey}}}, answer)) return;
     // Anything but one of the five names is garbage: nothing is guessed from it.
     auto name = answer.find("State");
     auto known = name != answer.end() && name->is_string() ? external::processStateFromName(name->get<std::string>())

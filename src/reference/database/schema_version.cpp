@@ -31,13 +31,13 @@ void runScript(ado::Connection& connection, std::string_view script) {
 }  // namespace
 
 std::string_view upgradeScript(ado::Engine engine, int to) {
-  if (to != 2) throw automation::Error(5, "no upgrade step to schema version " + std::to_string(to));
-  switch (engine) {
-    case ado::Engine::Sqlite: return embedded::upgrade2_sqlite;
-    case ado::Engine::Postgres: return embedded::upgrade2_postgresql;
-    case ado::Engine::SqlServer: return embedded::upgrade2_tsql;
+  const bool sqlite = engine == ado::Engine::Sqlite, postgres = engine == ado::Engine::Postgres;
+  switch (to) {
+    case 2: return sqlite ? embedded::upgrade2_sqlite : postgres ? embedded::upgrade2_postgresql : embedded::upgrade2_tsql;
+    case 3: return sqlite ? embedded::upgrade3_sqlite : postgres ? embedded::upgrade3_postgresql : embedded::upgrade3_tsql;
+    default: break;
   }
-  return {};
+  throw automation::Error(5, "no upgrade step to schema version " + std::to_string(to));
 }
 
 int schemaVersion(ado::Connection& connection) {

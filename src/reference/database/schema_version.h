@@ -13,7 +13,7 @@
 namespace kora::database {
 
 /// The version this build works with.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 /// The statements that bring a database from version `to - 1` to `to` on
 /// an engine, the new version row included (T-SQL split at GO lines).
@@ -25,7 +25,7 @@ int schemaVersion(ado::Connection& connection);
 
 /// Why a step cannot be taken on the data the database holds, one line each
 /// (empty: it can). Version 2 needs at most one order per document in state
-/// 0 or 1.
+/// 0 or 1; version 3 takes any data.
 std::vector<std::string> upgradeBlockers(ado::Connection& connection, int to);
 
 /// Brings the database to kSchemaVersion, one transaction per step; a step

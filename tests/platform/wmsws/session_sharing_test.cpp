@@ -141,13 +141,23 @@ TEST_F(SharedSessions, ASessionTheWmsNoLongerKnowsIsReopenedOnceAndTheCallRepeat
   EXPECT_EQ(counters()["SessionsOpened"], 2);
   EXPECT_EQ(sim.requests("InsertProcessBody"), 2);
 
+  // A question about a process, the first call after a restart of the WMS
+  // (a sender's probe, a reconciliation), goes the same way.
+  sim.adminSend("DELETE", "/admin/sessions");
+  std::string asked = key;
+  external::WmsProcessState state{};
+  c->ProcessState(asked, state);
+  EXPECT_EQ(c->ErrorCode(), 0) << c->ErrorDescription();
+  EXPECT_EQ(state, external::WmsProcessState::Confirmed);
+  EXPECT_EQ(counters()["SessionsOpened"], 3);
+
   // Refused again on the new session: reported, not retried in a loop.
   sim.fault("RegisterSerialNumber", "refuse-auth", 0, 2);
   registerSerial(*c, "SN-1");
   EXPECT_EQ(c->ErrorCode(), errc::kAuthenticationRefused);
   EXPECT_EQ(c->ErrorDescription().rfind("RegisterSerialNumber: ", 0), 0u) << c->ErrorDescription();
   EXPECT_EQ(sim.requests("RegisterSerialNumber"), 2);
-  EXPECT_EQ(counters()["SessionsOpened"], 3);
+  EXPECT_EQ(counters()["SessionsOpened"], 4);
 
   // A re-opening the WMS refuses fails the call under its own name.
   sim.adminSend("DELETE", "/admin/sessions");

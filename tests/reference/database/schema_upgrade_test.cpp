@@ -26,7 +26,8 @@ class SchemaUpgrade : public ::testing::TestWithParam<Engine> {
     db_.emplace(true, GetParam());
     conn = db_->connect();
     // Back to version 1: the ERP tables only.
-    for (const char* drop : {"DROP INDEX WM10_ORDPREL_LIVE", "DROP TABLE WM11_LEASE", "DROP TABLE WM99_SCHEMA"})
+    for (const char* drop :
+         {"DROP INDEX WM10_ORDPREL_LIVE", "DROP TABLE WM11_LEASE", "DROP TABLE WM99_SCHEMA", "DROP TABLE WM12_ATTEMPT"})
       conn->execute(drop, kNoRecords);
   }
 
@@ -58,6 +59,7 @@ TEST_P(SchemaUpgrade, AVersionOneDatabaseIsBroughtToTheCurrentVersionKeepingItsD
   EXPECT_EQ(upgradeSchema(*conn), 1);
   EXPECT_EQ(schemaVersion(*conn), kSchemaVersion);
   EXPECT_TRUE(hasTable("WM11_LEASE"));
+  EXPECT_TRUE(hasTable("WM12_ATTEMPT"));
   EXPECT_EQ(automation::CLng(conn->execute("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_NUMREG_CO99 = 900001",
                                            ado::adCmdText)
                                  ->value(size_t{0})),

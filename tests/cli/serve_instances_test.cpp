@@ -1,0 +1,114 @@
+// Three service instances of four workers each share one database; one is
+// killed (SIGKILL) in the middle of the run and started again. Every
+// document ends with exactly one confirmed process and one order in 2, and
+// every order is accounted for in the history.
+#include <signal.h>
+
+#include <set>
+#include <thread>
+
+#include "cli/serve_fixture.h"
+
+namespace kora::test {
+namespace {
+
+constexpr int kDocuments = KORA_SERVE_DOCUMENTS;
+constexpr int64_t kFirst = 3000001;
+
+class ServeInstances : public ServeTest {
+ protected:
+  void prepare() override {
+    ServeTest::prepare();
+    if (HasFatalFailure()) return;
+    wms_ = std::make_unique<cli::DemoWms>(std::chrono::milliseconds(3));
+    pointAt(wms_->baseUrl());
+    // Only the generated documents are new.
+    exec("DELETE FROM DO11_DOCTESTATA WHERE DO11_DITTA_CG18 = 1");
+    auto conn = db_->connect();
+    conn->execute("BEGIN TRANSACTION", ado::adCmdText | ado::adExecuteNoRecords);
+    for (int i = 0; i < kDocuments; ++i) {
+      const std::string n = std::to_string(kFirst + i);
+      conn->execute("INSERT INTO DO11_DOCTESTATA VALUES (1, " + n +
+                        ", 'DDT', 10, 0, 0, 1001, '2026-12-01', 123, '1', 'x', '01', 101, 'REP1')",
+                    ado::adCmdText | ado::adExecuteNoRecords);
+      conn->execute("INSERT INTO DO30_DOCCORPO VALUES (1, " + n +
+                        ", 1, 10, 0, 'ART-100', 'ROSSO', 'PZ', 'KG', 10, 2.5, '01', 101, NULL)",
+                    ado::adCmdText | ado::adExecuteNoRecords);
+    }
+    conn->execute("COMMIT TRANSACTION", ado::adCmdText | ado::adExecuteNoRecords);
+  }
+
+  RunningCli instance(const std::string& name) {
+    return start({"serve", "--company", "1", "--workers", "4", "--instance", name, "--interval", "1"},
+                 {"KORA_SERVE_SETTLE_AFTER_SECONDS=0", "KORA_SERVE_RETRY_FIRST_SECONDS=1",
+                  "KORA_SERVE_RETRY_JITTER=0", "KORA_LEASE_SECONDS=6"});
+  }
+
+  int transmitted() { return count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2"); }
+};
+
+TEST_P(ServeInstances, AKilledInstancesDocumentsAreSettledAndSentByTheOthersExactlyOnce) {
+  std::vector<RunningCli> runs{instance("a"), instance("b"), instance("c")};
+  // Kill "b" once a quarter of the documents are out, then start it again.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  while (transmitted() < kDocuments / 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(runs[1].pid, SIGKILL);
+  const CliRun killed = finishKoraWms(runs[1]);
+  EXPECT_EQ(killed.exitCode, 128 + SIGKILL);
+  runs[1] = instance("b");
+  while (transmitted() < kDocuments && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const auto& r : runs) ::kill(r.pid, SIGTERM);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const CliRun done = finishKoraWms(runs[i]);
+    EXPECT_EQ(done.exitCode, 0) << "instance " << i << "\n" << done.out.substr(done.out.size() > 4000 ? done.out.size() - 4000 : 0) << done.err;
+    EXPECT_NE(done.out.find("stopped"), std::string::npos);
+  }
+
+  // Per document: one confirmed process, one order in 2.
+  auto confirmed = confirmedAtWms();
+  std::map<std::string, int> sent;
+  auto rs = db_->connect()->execute(
+      "SELECT WM10_NUMREG_CO99, COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2 GROUP BY WM10_NUMREG_CO99",
+      ado::adCmdText);
+  for (; !rs->eof(); rs->moveNext()) sent[automation::CStr(rs->value(size_t{0}))] = automation::CLng(rs->value(size_t{1}));
+  int wrong = 0;
+  for (int i = 0; i < kDocuments; ++i) {
+    const std::string n = std::to_string(kFirst + i);
+    if (confirmed[n] != 1 || sent[n] != 1) {
+      ++wrong;
+      ADD_FAILURE() << n << ": " << confirmed[n] << " confirmed, " << sent[n] << " orders in 2";
+      if (wrong > 10) break;
+    }
+  }
+  // Every order is in the history: with its own attempt (sent or failed),
+  // or, cut short by the kill, with the settlement of its document. A send
+  // the kill caught after its order reached 2 but before its attempt was
+  // recorded leaves no row: at most one per worker of the killed instance.
+  const std::string unrecorded =
+      "FROM WM10_ORDPREL O WHERE NOT EXISTS (SELECT 1 FROM WM12_ATTEMPT A WHERE A.WM12_ID_WM10 = O.WM10_ID AND "
+      "A.WM12_OUTCOME = CASE WHEN O.WM10_INDSTATO = 2 THEN 'sent' ELSE 'failed' END) AND NOT EXISTS (SELECT 1 FROM "
+      "WM12_ATTEMPT S WHERE S.WM12_DITTA_CG18 = 1 AND S.WM12_NUMREG_CO99 = O.WM10_NUMREG_CO99 AND "
+      "S.WM12_OUTCOME = 'settled')";
+  EXPECT_EQ(count("SELECT COUNT(*) " + unrecorded + " AND O.WM10_INDSTATO <> 2"), 0);
+  const int lost = count("SELECT COUNT(*) " + unrecorded + " AND O.WM10_INDSTATO = 2");
+  EXPECT_LE(lost, 4);
+  // One 'sent' row per document, but for those settled into 2 and those lost.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'sent' AND WM12_SENDER = 'service'"),
+            kDocuments - lost -
+                count("SELECT COUNT(DISTINCT WM12_NUMREG_CO99) FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'settled' "
+                      "AND NOT EXISTS (SELECT 1 FROM WM12_ATTEMPT T WHERE T.WM12_NUMREG_CO99 = "
+                      "WM12_ATTEMPT.WM12_NUMREG_CO99 AND T.WM12_OUTCOME = 'sent')"));
+  // All three took part.
+  for (const char* name : {"a", "b", "c"})
+    EXPECT_GT(count(std::string("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_INSTANCE = '") + name +
+                    "' AND WM12_OUTCOME = 'sent'"),
+              0)
+        << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServeInstances, allEngines(), engineName);
+
+}  // namespace
+}  // namespace kora::test
