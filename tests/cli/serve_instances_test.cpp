@@ -4,6 +4,8 @@
 // every order is accounted for in the history.
 #include <signal.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -44,6 +46,12 @@ class ServeInstances : public ServeTest {
                   "KORA_SERVE_RETRY_JITTER=0", "KORA_LEASE_SECONDS=6"});
   }
 
+  static bool startedServing(const RunningCli& r) {
+    std::ifstream out(r.outFile);
+    const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    return text.find(" kora-wms serve '") != std::string::npos;
+  }
+
   int transmitted() { return count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2"); }
 };
 
@@ -59,6 +67,11 @@ TEST_P(ServeInstances, AKilledInstancesDocumentsAreSettledAndSentByTheOthersExac
   runs[1] = instance("b");
   while (transmitted() < kDocuments && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // SIGTERM is serve's to handle once it has said it started (a restarted
+  // instance may still be starting when the others have sent everything).
+  for (const auto& r : runs)
+    while (!startedServing(r) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   for (const auto& r : runs) ::kill(r.pid, SIGTERM);
   for (size_t i = 0; i < runs.size(); ++i) {
     const CliRun done = finishKoraWms(runs[i]);
