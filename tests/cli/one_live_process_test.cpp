@@ -31,15 +31,7 @@ class OneLiveProcess : public ::testing::TestWithParam<Engine> {
                   ado::adCmdText | ado::adExecuteNoRecords);
     conn->execute("DELETE FROM DO11_DOCTESTATA WHERE DO11_DITTA_CG18 = 1 AND DO11_DOCUM_MG36 = 'DDT'",
                   ado::adCmdText | ado::adExecuteNoRecords);
-    for (int i = 0; i < kDocuments; ++i) {
-      const std::string n = std::to_string(kFirst + i);
-      conn->execute("INSERT INTO DO11_DOCTESTATA VALUES (1, " + n +
-                        ", 'DDT', 10, 0, 0, 1001, '2026-12-01', 123, '1', 'x', '01', 101, 'REP1')",
-                    ado::adCmdText | ado::adExecuteNoRecords);
-      conn->execute("INSERT INTO DO30_DOCCORPO VALUES (1, " + n +
-                        ", 1, 10, 0, 'ART-100', 'ROSSO', 'PZ', 'KG', 10, 2.5, '01', 101, NULL)",
-                    ado::adCmdText | ado::adExecuteNoRecords);
-    }
+    addOneRowDocuments(*conn, kFirst, kDocuments);
     std::string pattern = (std::filesystem::temp_directory_path() / "kora-race-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
