@@ -4,11 +4,13 @@
 // to overlap. Every document ends with exactly one confirmed process and one
 // order in 2, and no run reports an order it did not write.
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
 #include "cli/cli_fixture.h"
 #include "support/engines.h"
+#include "support/temp_folder.h"
 
 namespace kora::test {
 namespace {
@@ -32,13 +34,7 @@ class OneLiveProcess : public ::testing::TestWithParam<Engine> {
     conn->execute("DELETE FROM DO11_DOCTESTATA WHERE DO11_DITTA_CG18 = 1 AND DO11_DOCUM_MG36 = 'DDT'",
                   ado::adCmdText | ado::adExecuteNoRecords);
     addOneRowDocuments(*conn, kFirst, kDocuments);
-    std::string pattern = (std::filesystem::temp_directory_path() / "kora-race-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    folder_.emplace("kora-race");
   }
 
   /// kora-wms on the test database, started.
@@ -52,13 +48,13 @@ class OneLiveProcess : public ::testing::TestWithParam<Engine> {
     }
     args.insert(args.begin(), {"--db", db});
     env.push_back("KORA_QRVCRYPT_KEY=" + key_);
-    return startKoraWms(dir_, args, env);
+    return startKoraWms(folder_->path(), args, env);
   }
 
   std::unique_ptr<TempDatabase> db_;
   std::unique_ptr<cli::DemoWms> wms_;
   std::string key_ = cli::randomHex(16);
-  std::filesystem::path dir_;
+  std::optional<TempFolder> folder_;  // made once the engine is there
 };
 
 TEST_P(OneLiveProcess, ConcurrentSendersSendEachDocumentExactlyOnce) {

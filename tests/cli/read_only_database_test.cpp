@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cli/cli_fixture.h"
+#include "support/temp_folder.h"
 
 namespace kora::test {
 namespace {
@@ -34,17 +35,14 @@ class ReadOnlyDatabase : public CliTest {
     fs::permissions(db.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
-    std::string pattern = (fs::temp_directory_path() / "kora-out-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(pattern.data()));
-    outputs_ = pattern;
     fs::permissions(outputs_, fs::perms::all);
   }
   void TearDown() override {
     fs::permissions(db.path(), fs::perms::owner_read | fs::perms::owner_write);
-    fs::remove_all(outputs_);
   }
 
-  fs::path outputs_;
+  TempFolder outputFolder_{"kora-out"};
+  const fs::path& outputs_ = outputFolder_.path();
 };
 
 TEST_F(ReadOnlyDatabase, ServesEveryReadOnlyCommandAndStaysAsItWas) {

@@ -14,6 +14,7 @@
 #include "service.h"
 #include "support/engines.h"
 #include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 namespace kora::test {
 
@@ -23,13 +24,7 @@ class ServeTest : public EngineTest {
     db_ = std::make_unique<TempDatabase>(true, engine());
     wms_ = std::make_unique<cli::DemoWms>();
     pointAt(wms_->baseUrl());
-    std::string pattern = (std::filesystem::temp_directory_path() / "kora-serve-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    folder_.emplace("kora-serve");
   }
 
   void pointAt(const std::string& baseUrl) {
@@ -77,7 +72,7 @@ class ServeTest : public EngineTest {
   RunningCli start(std::vector<std::string> args, std::vector<std::string> env = {}) {
     args.insert(args.begin(), {"--db", dbArgument()});
     for (auto& e : environment()) env.push_back(e);
-    return startKoraWms(dir_, args, env);
+    return startKoraWms(folder_->path(), args, env);
   }
   CliRun run(std::vector<std::string> args, std::vector<std::string> env = {}) {
     return finishKoraWms(start(std::move(args), std::move(env)));
@@ -97,7 +92,7 @@ class ServeTest : public EngineTest {
   std::unique_ptr<TempDatabase> db_;
   std::unique_ptr<cli::DemoWms> wms_;
   std::string key_ = cli::randomHex(16);
-  std::filesystem::path dir_;
+  std::optional<TempFolder> folder_;  // made once the engine is there
   cli::GlobalOptions globals_;
   std::ostringstream out_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;

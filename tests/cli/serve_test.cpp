@@ -277,7 +277,7 @@ bool outputHolds(const RunningCli& running, const std::string& phrase) {
 }
 
 TEST_P(Serve, SighupReloadsTheSettingsKeepsThemWhenRefusedAndSigtermStopsWithExitCode0) {
-  const auto config = dir_ / "serve.toml";
+  const auto config = folder_->path() / "serve.toml";
   // Company 2's integration is off: looked at each second, it must not
   // spin nor fill the history.
   std::ofstream(config) << "companies = [1, 2]\nworkers = 1\ninterval_seconds = 1\n";

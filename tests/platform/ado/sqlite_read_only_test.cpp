@@ -10,6 +10,7 @@
 #include "ado/connection.h"
 #include "automation/conversions.h"
 #include "support/error_of.h"
+#include "support/temp_folder.h"
 
 namespace kora::ado {
 namespace {
@@ -19,13 +20,6 @@ using automation::Variant;
 
 class SqliteReadOnly : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kora-ro-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(pattern.data()));
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string make(const std::string& journal) {
     const std::string path = (dir / ("db-" + journal + ".sqlite")).string();
     auto c = openConnection("Data Source=" + path);
@@ -38,7 +32,8 @@ class SqliteReadOnly : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir;
+  test::TempFolder folder{"kora-ro"};
+  const fs::path& dir = folder.path();
 };
 
 TEST_F(SqliteReadOnly, ReadsWithoutChangingTheFile) {

@@ -15,6 +15,7 @@
 #include "wmssim/login_throttle.h"
 #include "wmssim/running_sim.h"
 #include "wmssim/store.h"
+#include "support/temp_folder.h"
 
 namespace kora::test {
 namespace {
@@ -48,13 +49,6 @@ void onStateFile(const fs::path& file, const std::string& sql) {
 
 class SimState : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wmssim-state-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(pattern.data()));
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   wmssim::ServerOptions withData() {
     auto o = simOptions();
     o.dataFile = file().string();
@@ -73,7 +67,8 @@ class SimState : public ::testing::Test {
     return json{{"Rows", rows}};
   }
 
-  fs::path dir;
+  test::TempFolder folder{"wmssim-state"};
+  const fs::path& dir = folder.path();
 };
 
 TEST_F(SimState, AChangeCostsWhatItHoldsNotWhatTheStateHolds) {
