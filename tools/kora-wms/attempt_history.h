@@ -37,6 +37,23 @@ inline constexpr std::string_view kWmsNotAsked = "wms-not-asked";            ///
 inline constexpr std::string_view kSendMayRun = "send-may-run";              ///< an order too young to settle
 inline constexpr std::string_view kError = "error";                         ///< a run-time error ended it
 inline constexpr std::string_view kNeedsAttention = "needs-attention";       ///< the service gave up retrying it
+// The cause of a failure (a picking order was written and is not in 2).
+inline constexpr std::string_view kLinkDown = "link-down";                   ///< the WMS could not be reached
+inline constexpr std::string_view kCredentialsRefused = "credentials-refused";///< the WMS refused the login
+inline constexpr std::string_view kWmsRefused = "wms-refused";               ///< the WMS refused the document
+inline constexpr std::string_view kStoppedInState = "stopped-in-state";      ///< the send stopped short of an answer
+
+/// A skip that lasts until the document's data or the company's settings
+/// change: sending again alone will not cure it.
+constexpr bool isLastingSkip(std::string_view code) {
+  return code == kNotConfigured || code == kWarehouseOutsideWms || code == kNoGoodsRows;
+}
+/// A skip because the document is, or was meanwhile, another sender's to
+/// send or settle: nothing is wrong with it.
+constexpr bool isHandledElsewhere(std::string_view code) {
+  return code == kClaimed || code == kUnderWay || code == kNoLongerDue || code == kConfirmedInWms ||
+         code == kSendMayRun;
+}
 }  // namespace reason
 
 /// One row of WM12_ATTEMPT.

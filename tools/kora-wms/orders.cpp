@@ -7,6 +7,7 @@
 #include "dal/picking_order_state.h"
 #include "schema_check.h"
 #include "database.h"
+#include "outcome_json.h"
 #include "picking_orders.h"
 #include "registration_number.h"
 #include "table.h"
@@ -24,16 +25,7 @@ struct OrdersOptions {
 
 void printJson(const std::vector<PickingOrder>& orders) {
   auto list = nlohmann::ordered_json::array();
-  for (const auto& o : orders) {
-    list.push_back({{"id", o.id},
-                    {"company", o.company},
-                    {"numreg", o.numreg},
-                    {"sendNumber", o.sendNumber},
-                    {"masterKey", o.masterKey},
-                    {"process", o.process},
-                    {"state", o.state},
-                    {"stateName", stateName(o.state)}});
-  }
+  for (const auto& o : orders) list.push_back(orderJson(o));
   std::cout << list.dump(2) << "\n";
 }
 
