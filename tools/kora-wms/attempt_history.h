@@ -85,6 +85,8 @@ struct AttemptFilter {
   std::optional<int32_t> company;
   std::optional<int64_t> numreg;
   std::optional<int64_t> sinceMs;  ///< started at or after
+  std::optional<int32_t> orderId;  ///< attempts that wrote this picking order
+  std::optional<AttemptOutcome> outcome;
   std::optional<size_t> last;      ///< only the latest N (still listed oldest first)
 };
 
@@ -120,6 +122,10 @@ class AttemptHistory {
   /// since an operator last sent it by hand (which hands it back to the
   /// service with a fresh count).
   int failuresSinceLastSuccess(int32_t company, int64_t numreg);
+
+  /// How many attempts at the document failed since it was last sent, by
+  /// anyone (what an operator reads; the service's count above differs).
+  int failuresSinceLastSent(int32_t company, int64_t numreg);
 
   /// When the document's latest failed attempt started, if any.
   std::optional<int64_t> lastFailureMs(int32_t company, int64_t numreg);
