@@ -40,13 +40,12 @@ void FieldList::append(FieldInfo info) {
 }
 
 std::optional<size_t> FieldList::find(std::string_view name) const {
-  const size_t guess = next_.load(std::memory_order_relaxed);
-  if (guess < fields_.size() && first_[guess] && fields_[guess].name == name) {
-    next_.store(guess + 1 == fields_.size() ? 0 : guess + 1, std::memory_order_relaxed);
-    return guess;
-  }
+  const auto address = reinterpret_cast<std::uintptr_t>(name.data());
+  auto& slot = memo_[(address ^ (address >> 7) ^ name.size()) % kMemoSlots];
+  const uint32_t held = slot.load(std::memory_order_relaxed);
+  if (held != 0 && held <= fields_.size() && first_[held - 1] && fields_[held - 1].name == name) return held - 1;
   const auto found = findHashed(name);
-  if (found) next_.store(*found + 1 == fields_.size() ? 0 : *found + 1, std::memory_order_relaxed);
+  if (found) slot.store(static_cast<uint32_t>(*found + 1), std::memory_order_relaxed);
   return found;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -46,10 +47,13 @@ class FieldList {
   // Lower-case name -> index, built once there are enough fields for a
   // linear search to cost more than hashing.
   std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> byName_;
-  // Where the next lookup is likely: a row loop reads the same fields in the
-  // same order on every row, so the field after the last one found is tried
-  // first, by its bytes. A hint only: clones share the list across threads.
-  mutable std::atomic<size_t> next_{0};
+  // Recent answers by where the asked name lies in memory: a row loop asks
+  // for the same literals row after row. A slot is only a hint, taken when
+  // the field it names has exactly the bytes asked for; clones share the
+  // list across threads, hence the relaxed atomics.
+  // Each slot holds an index plus one (0: empty).
+  static constexpr size_t kMemoSlots = 32;
+  mutable std::array<std::atomic<uint32_t>, kMemoSlots> memo_{};
 };
 
 /// The rows of a recordset, shared by the recordset and its clones. Cells are
