@@ -68,7 +68,18 @@ class ObjectWriter {
     if (!value) return;
     const double shortest = shortestOf(name.data(), *value);
     key(name);
-    out_ += json(shortest).dump();
+    // The float's shortest text is the double's too. In plain notation the
+    // library writes it as it is, with ".0" after a whole number; anything
+    // in exponent notation it writes its own way.
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *value);
+    const std::string_view text(buf, static_cast<size_t>(end - buf));
+    if (text.find('e') != std::string_view::npos || std::fabs(shortest) >= 1e15) {
+      out_ += json(shortest).dump();
+      return;
+    }
+    out_ += text;
+    if (text.find('.') == std::string_view::npos) out_ += ".0";
   }
 
  private:

@@ -56,6 +56,14 @@ TEST(RecordJson, AppendedRowEqualsTheDumpedValue) {
          r.Quantity2 = 1e-7f;
          r.RowNumber = std::numeric_limits<int32_t>::min();
        }},
+      {"plain and exponent notations",
+       true,
+       [](ProcessBodyRow& r) {
+         r.Quantity1 = 1e6f;
+         r.Quantity2 = 0.0001f;
+       }},
+      {"hundreds and fractions", true, [](ProcessBodyRow& r) { r.Quantity1 = 100.0f; r.Quantity2 = 123456.7f; }},
+      {"small fractions", true, [](ProcessBodyRow& r) { r.Quantity1 = 0.001f; r.Quantity2 = -1e-5f; }},
       {"huge quantity and negative zero", true, [](ProcessBodyRow& r) { r.Quantity1 = 3.4e38f; r.Quantity2 = -0.0f; }},
   };
   for (const auto& c : cases) {
@@ -66,6 +74,19 @@ TEST(RecordJson, AppendedRowEqualsTheDumpedValue) {
     std::string out = "[";
     wmsws::appendJson(row, out);
     EXPECT_EQ(out, "[" + wmsws::toJson(row).dump());
+  }
+}
+
+// Quantities across the magnitudes where the notation changes.
+TEST(RecordJson, QuantitiesOfEveryMagnitudeAreWrittenAsTheDumpWritesThem) {
+  for (int exponent = -12; exponent <= 22; ++exponent) {
+    for (const float mantissa : {1.0f, 1.5f, 3.14159f, 9.99999f, -2.5f}) {
+      ProcessBodyRow row;
+      row.Quantity1 = mantissa * std::pow(10.0f, static_cast<float>(exponent));
+      std::string out;
+      wmsws::appendJson(row, out);
+      EXPECT_EQ(out, wmsws::toJson(row).dump()) << *row.Quantity1;
+    }
   }
 }
 
