@@ -68,6 +68,28 @@ kora_layer(reference host DEPS kora_ado kora_external EXCLUDE host_library_regis
 kora_layer(component server DEPS kora_plugin kora_batch kora_srvlog kora_qrvcrypt kora_wmsws
   EXCLUDE registration.cpp builtin_classes.cpp)
 
+# The type library: IDL written from the member tables by the native tool
+# kora-typelib-idl (built by the default preset), compiled by widl, embedded
+# as the DLL's resource 1. widl finds stdole2.tlb among wine's files.
+set(KORA_NATIVE_TOOLS ${CMAKE_SOURCE_DIR}/build/default CACHE PATH "Build folder of the native tools")
+set(KORA_STDOLE_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows CACHE PATH "Folder of stdole2.tlb")
+find_program(KORA_WIDL NAMES ${KORA_MINGW_PREFIX}-widl widl REQUIRED)
+set(KORA_TYPELIB_TOOL ${KORA_NATIVE_TOOLS}/kora-typelib-idl)
+set(KORA_IDL ${CMAKE_BINARY_DIR}/KORA_PLUGINREGDOC.idl)
+set(KORA_TLB ${CMAKE_BINARY_DIR}/KORA_PLUGINREGDOC.tlb)
+set(KORA_TYPELIB_RC ${CMAKE_BINARY_DIR}/KORA_PLUGINREGDOC_typelib.rc)
+add_custom_command(OUTPUT ${KORA_IDL} ${CMAKE_BINARY_DIR}/KORA_PLUGINREGDOC.members.txt
+  COMMAND ${KORA_TYPELIB_TOOL} --idl ${KORA_IDL}
+  COMMAND ${KORA_TYPELIB_TOOL} --listing ${CMAKE_BINARY_DIR}/KORA_PLUGINREGDOC.members.txt
+  DEPENDS ${KORA_TYPELIB_TOOL}
+  COMMENT "Writing the type library's IDL from the member tables")
+add_custom_command(OUTPUT ${KORA_TLB}
+  COMMAND ${KORA_WIDL} -m64 -L ${KORA_STDOLE_DIR} -t -o ${KORA_TLB} ${KORA_IDL}
+  DEPENDS ${KORA_IDL}
+  COMMENT "Compiling the type library")
+file(WRITE ${KORA_TYPELIB_RC} "1 TYPELIB \"${KORA_TLB}\"\n")
+set_source_files_properties(${KORA_TYPELIB_RC} PROPERTIES OBJECT_DEPENDS ${KORA_TLB})
+
 # The component's in-process server, with its type library as resource 1.
 add_library(KORA_PLUGINREGDOC SHARED src/component/server/win32/plugin_exports.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/component/server/win32/KORA_PLUGINREGDOC.def ${KORA_TYPELIB_RC})
@@ -80,3 +102,11 @@ set_target_properties(KORA_PLUGINREGDOC PROPERTIES PREFIX "")
 add_library(KORA_HOST SHARED tools/windows/host_exports.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tools/windows/KORA_HOST.def)
 target_link_libraries(KORA_HOST PRIVATE kora_host kora_srvlog kora_qrvcrypt kora_warnings)
 set_target_properties(KORA_HOST PROPERTIES PREFIX "")
+
+# The late-bound client of the wine test: IUnknown and IDispatch only.
+add_executable(late_bound_client tests/windows/late_bound_client.c tests/windows/com_client.c
+  tests/windows/send_document.c tests/windows/type_library_listing.c)
+target_compile_definitions(late_bound_client PRIVATE UNICODE _UNICODE)
+target_compile_options(late_bound_client PRIVATE -municode -Wall -Wextra -Werror -Wno-missing-braces)
+target_link_options(late_bound_client PRIVATE -municode -static)
+target_link_libraries(late_bound_client PRIVATE ole32 oleaut32 uuid)
