@@ -2,7 +2,7 @@
 
 #include <wchar.h>
 
-int g_failures = 0;
+int g_failures = 0, g_checks = 0;
 
 IDispatch* create_object(const wchar_t* prog_id, HRESULT* hr) {
   CLSID clsid;

@@ -9,10 +9,11 @@
 #include <oleauto.h>
 #include <stdio.h>
 
-extern int g_failures;
+extern int g_failures, g_checks;
 
 #define CHECK(cond, ...)                                             \
   do {                                                               \
+    ++g_checks;                                                      \
     if (!(cond)) {                                                   \
       ++g_failures;                                                  \
       fprintf(stderr, "FAILED %s:%d: ", __FILE__, __LINE__);         \

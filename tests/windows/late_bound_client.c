@@ -265,6 +265,6 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   CoUninitialize();
-  if (g_failures) fprintf(stderr, "%d check(s) failed\n", g_failures);
+  fprintf(stderr, "%d of %d checks failed\n", g_failures, g_checks);
   return g_failures ? 1 : 0;
 }

@@ -3,6 +3,7 @@
    writes from the member tables, so that the two can be compared line by
    line: member, kind, dispatch id, result type, each parameter's name,
    type, passing and default. */
+#include <stdarg.h>
 #include <wchar.h>
 
 #include "com_client.h"
@@ -45,13 +46,37 @@ static const wchar_t* kind_name(const FUNCDESC* f, const wchar_t* result) {
   return wcscmp(result, L"-") == 0 ? L"Sub" : L"Function";
 }
 
-static void write_member(FILE* out, ITypeInfo* info, const wchar_t* interface_name, const FUNCDESC* f) {
+/* Appends to a line kept as UTF-16 until it is written as UTF-8. */
+typedef struct {
+  wchar_t text[4096];
+  size_t length;
+} line;
+
+static void append(line* l, const wchar_t* format, ...) {
+  va_list args;
+  int n;
+  va_start(args, format);
+  n = vswprintf(l->text + l->length, sizeof l->text / sizeof l->text[0] - l->length, format, args);
+  va_end(args);
+  if (n > 0) l->length += (size_t)n;
+}
+
+static void write_line(FILE* out, const line* l) {
+  char utf8[16384];
+  int n = WideCharToMultiByte(CP_UTF8, 0, l->text, (int)l->length, utf8, sizeof utf8, NULL, NULL);
+  fwrite(utf8, 1, (size_t)n, out);
+  fputc('\n', out);
+}
+
+static void write_member(FILE* file, ITypeInfo* info, const wchar_t* interface_name, const FUNCDESC* f) {
   BSTR names[16] = {0};
   UINT count = 0, i;
   wchar_t result[64];
+  line out_line = {{0}, 0};
+  line* out = &out_line;
   ITypeInfo_GetNames(info, f->memid, names, 16, &count);
   type_name(info, &f->elemdescFunc.tdesc, result, 64);
-  fwprintf(out, L"%ls.%ls %ls 0x%08X %ls (", interface_name, names[0], kind_name(f, result), (unsigned)f->memid,
+  append(out, L"%ls.%ls %ls 0x%08X %ls (", interface_name, names[0], kind_name(f, result), (unsigned)f->memid,
            result);
   for (i = 0; i < (UINT)f->cParams; ++i) {
     const ELEMDESC* e = &f->lprgelemdescParam[i];
@@ -60,20 +85,21 @@ static void write_member(FILE* out, ITypeInfo* info, const wchar_t* interface_na
     wchar_t type[64];
     type_name(info, by_ref ? t->lptdesc : t, type, 64);
     /* A property assignment's value is not named in a type library. */
-    fwprintf(out, L"%ls%ls %ls %ls", i ? L", " : L"", i + 1 < count ? names[i + 1] : L"RHS", type,
+    append(out, L"%ls%ls %ls %ls", i ? L", " : L"", i + 1 < count ? names[i + 1] : L"RHS", type,
              by_ref ? L"ByRef" : L"ByVal");
-    if (e->paramdesc.wParamFlags & PARAMFLAG_FOPT) fwprintf(out, L" Optional");
+    if (e->paramdesc.wParamFlags & PARAMFLAG_FOPT) append(out, L" Optional");
     if ((e->paramdesc.wParamFlags & PARAMFLAG_FHASDEFAULT) && e->paramdesc.pparamdescex) {
       VARIANT v;
       VariantInit(&v);
       if (SUCCEEDED(VariantChangeTypeEx(&v, &e->paramdesc.pparamdescex->varDefaultValue,
                                         MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT),
                                         VARIANT_ALPHABOOL, VT_BSTR)))
-        fwprintf(out, L"=%ls", v.bstrVal);
+        append(out, L"=%ls", v.bstrVal);
       VariantClear(&v);
     }
   }
-  fwprintf(out, L")\n");
+  append(out, L")");
+  write_line(file, out);
   for (i = 0; i < count; ++i) SysFreeString(names[i]);
 }
 

@@ -102,7 +102,14 @@ void writeMember(const TypeLibrary& library, const Member& m, std::ostream& out)
 }  // namespace
 
 void writeIdl(const TypeLibrary& library, std::ostream& out) {
-  out << "// Made from the member tables by kora-typelib-idl; not edited by hand.\n"
+  out << "// Made from the member tables by kora-typelib-idl; not edited by hand.\n\n"
+      << "// The automation types, by the names widl maps to their VARTYPEs, and the\n"
+      << "// two base interfaces: the platform's own IDL files are not needed.\n"
+      << "typedef unsigned short* BSTR;\ntypedef short VARIANT_BOOL;\ntypedef double DATE;\n"
+      << "typedef struct tagVARIANT { double reserved[3]; } VARIANT;\n"
+      << "typedef struct tagCY { double reserved; } CURRENCY;\n"
+      << "[object, local, uuid(00000000-0000-0000-C000-000000000046)] interface IUnknown {}\n"
+      << "[object, uuid(00020400-0000-0000-C000-000000000046)] interface IDispatch : IUnknown {}\n\n"
       << "[\n    uuid(" << withoutBraces(library.libid) << "),\n    version(" << library.version
       << "),\n    helpstring(\"" << library.helpString << "\")\n]\nlibrary " << library.name << "\n{\n"
       << "    importlib(\"stdole2.tlb\");\n\n";
@@ -114,7 +121,7 @@ void writeIdl(const TypeLibrary& library, std::ostream& out) {
   }
   for (const Interface& i : library.interfaces) {
     if (!ownInterface(i)) continue;
-    out << "    [\n        uuid(" << withoutBraces(i.iid) << "),\n        hidden,\n        nonextensible\n    ]\n"
+    out << "    [\n        uuid(" << withoutBraces(i.iid) << "),\n        hidden\n    ]\n"
         << "    dispinterface " << i.name << "\n    {\n    properties:\n    methods:\n";
     for (const Member& m : i.members) writeMember(library, m, out);
     out << "    };\n\n";

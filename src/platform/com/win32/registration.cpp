@@ -33,6 +33,7 @@ class Writes {
     if (committed_) return;
     for (auto it = created_.rbegin(); it != created_.rend(); ++it)
       ::RegDeleteTreeW(HKEY_CLASSES_ROOT, toWide(*it).c_str());
+    for (auto it = replaced_.rbegin(); it != replaced_.rend(); ++it) it->putBack();
   }
 
   /// Sets the key's value `name` (empty: its default value), creating the key.
@@ -43,7 +44,11 @@ class Writes {
                                 KEY_WRITE, nullptr, &raw, &disposition);
     if (rc != ERROR_SUCCESS) throw RegistryRefused("cannot create HKEY_CLASSES_ROOT\\" + path + ": " + reason(rc), rc);
     Key key(raw);
-    if (disposition == REG_CREATED_NEW_KEY) created_.push_back(path);
+    if (disposition == REG_CREATED_NEW_KEY) {
+      created_.push_back(path);
+    } else {
+      replaced_.push_back(Previous::of(path, name));
+    }
     const std::wstring wide = toWide(value);
     rc = ::RegSetValueExW(key.get(), name.empty() ? nullptr : toWide(name).c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(wide.c_str()),
@@ -55,7 +60,46 @@ class Writes {
   void commit() { committed_ = true; }
 
  private:
+  // A value of a key that was there before, as it was.
+  struct Previous {
+    std::string path, name;
+    bool existed = false;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+
+    static Previous of(const std::string& path, const std::string& name) {
+      Previous p;
+      p.path = path;
+      p.name = name;
+      DWORD size = 0;
+      const std::wstring key = toWide(path), value = toWide(name);
+      const wchar_t* valueName = name.empty() ? nullptr : value.c_str();
+      if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), valueName, RRF_RT_ANY | RRF_NOEXPAND, &p.type, nullptr,
+                         &size) != ERROR_SUCCESS)
+        return p;
+      p.data.resize(size);
+      p.existed = ::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), valueName, RRF_RT_ANY | RRF_NOEXPAND, &p.type,
+                                 p.data.data(), &size) == ERROR_SUCCESS;
+      p.data.resize(size);
+      return p;
+    }
+
+    void putBack() const {
+      HKEY raw = nullptr;
+      if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, toWide(path).c_str(), 0, KEY_WRITE, &raw) != ERROR_SUCCESS) return;
+      Key key(raw);
+      const std::wstring value = toWide(name);
+      const wchar_t* valueName = name.empty() ? nullptr : value.c_str();
+      if (existed) {
+        ::RegSetValueExW(key.get(), valueName, 0, type, data.data(), static_cast<DWORD>(data.size()));
+      } else {
+        ::RegDeleteValueW(key.get(), valueName);
+      }
+    }
+  };
+
   std::vector<std::string> created_;
+  std::vector<Previous> replaced_;
   bool committed_ = false;
 };
 
