@@ -79,7 +79,7 @@ step "calls, values and bad input"
 wine "$client" calls
 
 step "a demo document sent through the batch class"
-: "${KORA_TEST_POSTGRES:?the PostgreSQL test server's settings (scripts/postgres-server.sh)}"
+: "${KORA_TEST_POSTGRES:?the settings of the PostgreSQL test server (scripts/postgres-server.sh)}"
 pg_port="$(sed -n 's/.*Port=\([0-9]*\).*/\1/p' <<<"$KORA_TEST_POSTGRES")"
 pg_password="$KORA_TEST_POSTGRES_PASSWORD"
 database="kora_windows_$$"
@@ -94,8 +94,9 @@ export KORA_QRVCRYPT_KEY="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')
 KORA_WMSSIM_PASSWORD="$wms_password" "$native/wms-sim" --port 0 --user kora >"$work/wms-sim.out" 2>&1 &
 wms_pid=$!
 for _ in $(seq 100); do grep -q 'listening on' "$work/wms-sim.out" && break; sleep 0.1; done
-wms_url="$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/wms-sim.out")"
-[ -n "$wms_url" ] || { echo "windows-test: wms-sim did not start" >&2; cat "$work/wms-sim.out" >&2; exit 1; }
+wms_address="$(sed -n 's/.*listening on \([^ ]*\).*/\1/p' "$work/wms-sim.out")"
+wms_url="http://$wms_address"
+[ -n "$wms_address" ] || { echo "windows-test: wms-sim did not start" >&2; cat "$work/wms-sim.out" >&2; exit 1; }
 printf '%s\n' "$wms_password" |
   "$native/kora-wms" --db "$db" config set --company 1 --base-url "$wms_url" --user kora --password-stdin >/dev/null
 

@@ -67,16 +67,17 @@ int send_demo_document(void) {
   /* The picking order, as the database holds it: transmitted (2), with the
      master key of the document's first send. */
   swprintf(text, 512,
-           L"SELECT WM10_STATO, WM10_MASTERKEY FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = %ld "
+           L"SELECT WM10_INDSTATO, WM10_MASTERKEY FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = %ld "
            L"AND WM10_NUMREG_CO99 = %ls ORDER BY WM10_ID DESC",
            company, numreg);
   argument = v_text(text);
   r = invoke(connection, L"Execute", DISPATCH_METHOD, &argument, 1);
-  CHECK(r.hr == S_OK && r.result.vt == VT_DISPATCH, "Execute: 0x%08lX", (unsigned long)r.hr);
+  CHECK(r.hr == S_OK && r.result.vt == VT_DISPATCH, "Execute: 0x%08lX %ls", (unsigned long)r.hr,
+        r.exception.bstrDescription ? r.exception.bstrDescription : L"");
   swprintf(expected_key, 128, L"%ls|%ld|1", numreg, company);
   if (r.hr == S_OK && r.result.vt == VT_DISPATCH) {
     CHECK(get_long(r.result.pdispVal, L"EOF") == 0, "no picking order for document %ls", numreg);
-    field_text(r.result.pdispVal, L"WM10_STATO", state, 16);
+    field_text(r.result.pdispVal, L"WM10_INDSTATO", state, 16);
     CHECK(wcscmp(state, L"2") == 0, "picking order in state %ls, expected 2", state);
     field_text(r.result.pdispVal, L"WM10_MASTERKEY", text, 512);
     CHECK(wcscmp(text, expected_key) == 0, "master key %ls, expected %ls", text, expected_key);

@@ -28,10 +28,13 @@ void registerTypeLibrary(const std::filesystem::path& library) {
 }
 
 void unregisterTypeLibrary() {
+  // Nothing to remove when it is not registered (a registration that failed).
+  HKEY key = nullptr;
+  const std::wstring path = com::win32::toWide("TypeLib\\" + std::string(kTypeLibraryId));
+  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  ::RegCloseKey(key);
   const HRESULT hr = ::UnRegisterTypeLib(libraryId(), 1, 0, LOCALE_NEUTRAL, SYS_WIN64);
-  if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED) {
-    throw com::win32::RegistryRefused("cannot remove the registration of the type library", hr);
-  }
+  if (FAILED(hr)) throw com::win32::RegistryRefused("cannot remove the registration of the type library", hr);
 }
 
 }  // namespace kora::server::win32
