@@ -20,7 +20,7 @@ out=$root/build/windows
 
 scripts/install-deps.sh --windows
 cmake --preset windows >/dev/null
-cmake --build --preset windows
+cmake --build --preset windows --parallel 2
 
 export WINEPREFIX=$out/wineprefix WINEDEBUG=-all
 # No Mono or Gecko installers: nothing here needs them.

@@ -1,6 +1,8 @@
 // CreateObject beyond the process's own classes: the class registered in the
 // Windows registry under the ProgID, created by COM (a library loaded in
 // process, or a server of its own) and reached through its IDispatch.
+#include <cstdio>
+
 #include "com/win32/platform.h"
 
 #include "com/registry.h"
