@@ -3,6 +3,11 @@
 # they are missing. Needs root (or sudo) only when something must be installed.
 set -euo pipefail
 
+# --windows: what the Windows build and its wine test need instead (the
+# cross compiler, widl, wine, and the ODBC driver wine's odbc32 reaches).
+if [ "${1:-}" = "--windows" ]; then
+  packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 odbc-postgresql postgresql)
+else
 packages=(
   cmake ninja-build g++ pkg-config
   libsqlite3-dev sqlite3
@@ -12,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux time curl
 )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -22,3 +22,8 @@ if [ "${postgres_tests:-0}" -eq 0 ]; then
   exit 1
 fi
 ctest --preset "$preset" -j2
+# The Windows DLLs under wine, once per CI run: the build is the same
+# whatever the preset, so not again under the sanitizers.
+if [ "$preset" = default ]; then
+  scripts/windows-test.sh
+fi

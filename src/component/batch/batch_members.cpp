@@ -42,7 +42,7 @@ Variant letDitta(Self& self, Args& a) {
 Variant getConnessione(Self& self, Args&) { return Variant(com::ObjectPtr(self.Connessione())); }
 Variant setConnessione(Self& self, Args& a) {
   com::ObjectPtr object = objectOf(a.value(0));
-  auto connection = std::dynamic_pointer_cast<ado::Connection>(object);
+  auto connection = com::tryQuery<ado::Connection>(object);
   if (object && !connection) throw automation::Error::typeMismatch();
   self.Connessione(std::move(connection));
   return {};

@@ -51,7 +51,7 @@ void CLSWM_PLUGINREGDOCDAL::Initialize(const std::string& p_ConnectionString, co
                                        const com::ObjectPtr& p_vbrGlobal) {
   ado::ConnectionPtr connection;
   if (p_Connection) {
-    connection = std::dynamic_pointer_cast<ado::Connection>(p_Connection);
+    connection = com::tryQuery<ado::Connection>(p_Connection);
     if (!connection) throw Error::typeMismatch();
   }
   std::shared_ptr<external::Cls_SrvLog> log;

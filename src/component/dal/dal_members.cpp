@@ -14,7 +14,7 @@ using Self = CLSWM_PLUGINREGDOCDAL;
 using Args = com::Arguments;
 
 ado::RecordsetPtr recordsetArg(const Variant& v) {
-  auto rs = std::dynamic_pointer_cast<ado::Recordset>(com::objectOf(v));
+  auto rs = com::tryQuery<ado::Recordset>(com::objectOf(v));
   if (!rs) throw automation::Error::typeMismatch();
   return rs;
 }

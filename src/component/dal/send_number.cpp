@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "ado/sqlite/provider_error.h"
+#include "ado/provider_error.h"
 
 namespace kora::dal {
 
@@ -27,14 +27,14 @@ bool isSendNumberTaken(const automation::Error& e) {
   if (e.number() != ado::provider::kIntegrityViolation) return false;
   const std::string& text = e.description();
   if (containsNoCase(text, "WM10_ORDPREL_SEND")) return true;
-  return e.nativeError() == SQLITE_CONSTRAINT_UNIQUE && text.find("WM10_PROGINVIO") != std::string::npos;
+  return e.nativeError() == ado::provider::kSqliteUniqueViolation && text.find("WM10_PROGINVIO") != std::string::npos;
 }
 
 bool isSecondLiveOrder(const automation::Error& e) {
   if (e.number() != ado::provider::kIntegrityViolation) return false;
   const std::string& text = e.description();
   if (containsNoCase(text, "WM10_ORDPREL_LIVE")) return true;
-  return e.nativeError() == SQLITE_CONSTRAINT_UNIQUE && text.find("WM10_NUMREG_CO99") != std::string::npos &&
+  return e.nativeError() == ado::provider::kSqliteUniqueViolation && text.find("WM10_NUMREG_CO99") != std::string::npos &&
          text.find("WM10_PROGINVIO") == std::string::npos;
 }
 

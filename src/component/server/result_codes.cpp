@@ -11,15 +11,18 @@ namespace kora::server {
 
 namespace {
 
+// The codes by their platform names, which Windows' headers define as macros.
+using namespace com;
+
 enum class Failure { Registry, ClassNotAvailable, OutOfMemory, RunTime, Other, Unknown };
 
 constexpr std::array<std::pair<Failure, com::HRESULT>, 6> kResults = {{
-    {Failure::Registry, com::SELFREG_E_CLASS},
-    {Failure::ClassNotAvailable, com::CLASS_E_CLASSNOTAVAILABLE},
-    {Failure::OutOfMemory, com::E_OUTOFMEMORY},
-    {Failure::RunTime, com::E_FAIL},
-    {Failure::Other, com::E_FAIL},
-    {Failure::Unknown, com::E_UNEXPECTED},
+    {Failure::Registry, SELFREG_E_CLASS},
+    {Failure::ClassNotAvailable, CLASS_E_CLASSNOTAVAILABLE},
+    {Failure::OutOfMemory, E_OUTOFMEMORY},
+    {Failure::RunTime, E_FAIL},
+    {Failure::Other, E_FAIL},
+    {Failure::Unknown, E_UNEXPECTED},
 }};
 
 // Assigning a message may itself fail for lack of memory; the code still stands.
@@ -62,7 +65,7 @@ com::HRESULT resultOfCurrentException(std::string* message) noexcept {
   for (const auto& [kind, result] : kResults) {
     if (kind == failure) return result;
   }
-  return com::E_UNEXPECTED;
+  return E_UNEXPECTED;
 }
 
 }  // namespace kora::server

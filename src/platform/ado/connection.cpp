@@ -55,6 +55,12 @@ void Connection::open(std::string_view connectionString) {
   connectionString_ = std::string(connectionString);
 }
 
+void Connection::attach(std::unique_ptr<Backend> backend, std::string_view connectionString) {
+  if (backend_) throw errors::objectOpen();
+  backend_ = std::move(backend);
+  connectionString_ = std::string(connectionString);
+}
+
 const std::string& Connection::connectionString() const { return connectionString_; }
 
 Engine Connection::engine() const {

@@ -97,6 +97,11 @@ class Connection : public com::Object {
   void put(std::string_view member, const Variant& value) override;
   Variant call(std::string_view member, std::span<Variant> args) override;
 
+ protected:
+  /// Opens the connection over a backend made elsewhere (a connection that
+  /// stands for another one, reached by name); 3705 when already open.
+  void attach(std::unique_ptr<Backend> backend, std::string_view connectionString);
+
  private:
   /// Whether the lookup found a row; its first value goes to `first` if given.
   bool lookup(std::string_view commandText, Variant* first);

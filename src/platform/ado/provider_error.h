@@ -21,6 +21,11 @@ inline constexpr int32_t kIntegrityViolation = -2147217873;  // 0x80040E2F
 /// connection lost, timeout...).
 inline constexpr int32_t kUnspecified = -2147467259;  // 0x80004005
 
+/// SQLite's extended code for a unique key violated, as the native error of
+/// an SQLite failure (sqlite3.h's SQLITE_CONSTRAINT_UNIQUE), for callers that
+/// are built without SQLite's headers.
+inline constexpr int32_t kSqliteUniqueViolation = 2067;
+
 /// An error in the command text found before the database saw it.
 inline automation::Error commandTextError(std::string_view detail) {
   return {kErrorsInCommand, "The command text cannot be run: " + std::string(detail)};

@@ -2,6 +2,16 @@
 
 #include <cstdint>
 
+#ifdef _WIN32
+// On Windows the result type and codes are the platform's own.
+#include <windows.h>
+#include <olectl.h>
+
+namespace kora::com {
+using HRESULT = ::HRESULT;
+inline constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
+}  // namespace kora::com
+#else
 namespace kora::com {
 
 /// Result codes of the exported entry points, with the platform's values.
@@ -21,3 +31,4 @@ inline constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201u);
 inline constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
 
 }  // namespace kora::com
+#endif

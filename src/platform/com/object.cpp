@@ -40,6 +40,8 @@ Variant Object::call(std::string_view member, std::span<Variant>) {
 
 std::optional<Variant> Object::defaultValue() { return std::nullopt; }
 
+std::shared_ptr<Object> Object::bridgedAs(const std::type_info&) { return nullptr; }
+
 long Object::liveObjects() { return liveCount().load(std::memory_order_relaxed); }
 
 bool sameName(std::string_view a, std::string_view b) {

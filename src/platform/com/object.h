@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <typeinfo>
 
 #include "automation/error.h"
 #include "automation/variant.h"
@@ -34,6 +35,12 @@ class Object : public std::enable_shared_from_this<Object> {
   /// then conversions raise 13.
   virtual std::optional<Variant> defaultValue();
 
+  /// The object as the typed interface `type`, for an object that stands
+  /// for another one reached only by name (on Windows, one reached through
+  /// the platform's IDispatch): nullptr when it cannot be. Objects of this
+  /// process's own classes are reached by their C++ type instead.
+  virtual std::shared_ptr<Object> bridgedAs(const std::type_info& type);
+
   /// Objects alive in this process, for DllCanUnloadNow.
   static long liveObjects();
 };
@@ -58,12 +65,21 @@ Variant call(const ObjectPtr& obj, std::string_view member, std::span<Variant> a
 /// The object held in a Variant (91 when Nothing, 13 when not an object).
 ObjectPtr objectOf(const Variant& v);
 
+/// The typed interface `T` of an object, its own or through a bridge
+/// (Object::bridgedAs); nullptr for Nothing or an object without it.
+template <class T>
+std::shared_ptr<T> tryQuery(const ObjectPtr& obj) {
+  if (!obj) return nullptr;
+  if (auto typed = std::dynamic_pointer_cast<T>(obj)) return typed;
+  return std::dynamic_pointer_cast<T>(obj->bridgedAs(typeid(T)));
+}
+
 /// The typed interface `T` of an object: 91 when Nothing, 438 when the
 /// object does not implement it.
 template <class T>
 std::shared_ptr<T> query(const ObjectPtr& obj, std::string_view interfaceName) {
   if (!obj) throw automation::Error::objectNotSet();
-  auto typed = std::dynamic_pointer_cast<T>(obj);
+  auto typed = tryQuery<T>(obj);
   if (!typed) throw automation::Error::memberNotSupported(interfaceName);
   return typed;
 }

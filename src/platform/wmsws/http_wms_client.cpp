@@ -1,7 +1,5 @@
 #include "wmsws/http_wms_client.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <limits>
@@ -9,6 +7,7 @@
 #include <stdexcept>
 
 #include "wmsws/base_url.h"
+#include "wmsws/crypto.h"
 #include "wmsws/error_codes.h"
 #include "wmsws/record_json.h"
 #include "wmsws/utf8.h"
@@ -160,7 +159,7 @@ bool HttpWmsClient::exchange(const Request& request, json& answer) {
   lastStatus_ = 0;
   HeaderList headers{{"Accept", "application/json"}};
   if (request.password) {
-    headers.push_back(httplib::make_basic_authentication_header(request.user, *request.password));
+    headers.emplace_back("Authorization", "Basic " + base64(request.user + ":" + *request.password));
   } else {
     headers.emplace_back("Authorization", "Bearer " + session_->token());
   }

@@ -1,11 +1,10 @@
 #include "wmsws/secret_mask.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <optional>
 #include <utility>
+
+#include "wmsws/crypto.h"
 
 namespace kora::wmsws {
 namespace {
@@ -110,11 +109,8 @@ View jsonUnescaped(std::string_view s) {
   return v;
 }
 
-std::string base64(std::string_view text) {
-  std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(text.data()),
-                          static_cast<int>(text.size()));
-  out.resize(static_cast<std::size_t>(n));
+std::string unpaddedBase64(std::string_view text) {
+  std::string out = base64(text);
   // Without its padding, so that an echo that dropped it matches too.
   while (!out.empty() && out.back() == '=') out.pop_back();
   return out;
@@ -138,7 +134,7 @@ std::string folded(std::string_view s) {
 }
 
 void wipe(std::string& s) {
-  OPENSSL_cleanse(s.data(), s.size());
+  wipeBytes(s.data(), s.size());
   s.clear();
 }
 
@@ -148,8 +144,8 @@ void SecretMask::addCredentials(std::string_view user, std::string_view password
   if (password.empty()) return;
   secrets_.emplace_back(password);
   std::string pair = std::string(user) + ":" + std::string(password);
-  secrets_.push_back(base64(pair));
-  secrets_.push_back(base64(password));
+  secrets_.push_back(unpaddedBase64(pair));
+  secrets_.push_back(unpaddedBase64(password));
   wipe(pair);
 }
 

@@ -1,13 +1,10 @@
 #include "wmsws/session_cache.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/ssl.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
+#include "wmsws/crypto.h"
 #include "wmsws/transport.h"
 
 namespace kora::wmsws {
@@ -25,21 +22,6 @@ void addField(std::string& out, std::string_view field) {
   out += std::to_string(field.size());
   out += ':';
   out += field;
-}
-
-std::string sha256Hex(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-    throw std::runtime_error("cannot compute a session key");
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
 }
 
 }  // namespace
@@ -102,12 +84,9 @@ SessionCache& SessionCache::shared() {
 }
 
 SessionCache::SessionCache() {
-  // OpenSSL is set up first, so that its own clean-up at exit runs after
-  // this cache has closed its sessions.
-  OPENSSL_init_ssl(0, nullptr);
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random source for the session cache");
-  salt_.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  // The crypto library is set up first (by randomBytes), so that its own
+  // clean-up at exit runs after this cache has closed its sessions.
+  salt_ = randomBytes(32);
 }
 
 SessionCache::~SessionCache() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,14 +49,22 @@ class Transport {
                  const std::string& jsonBody = {}, const HeaderList& query = {});
 
  private:
-  HttpClientPtr makeClient(std::string& why) const;
   HttpReply failure(int32_t code, std::string description);
 
   BaseUrl url_;
   ClientSettings settings_;
+#ifdef _WIN32
+  // WinHTTP's session and connection (win32/transport.cpp); WinHTTP keeps
+  // the connection alive across requests itself.
+  struct WinHttp;
+  std::unique_ptr<WinHttp> http_;
+#else
+  HttpClientPtr makeClient(std::string& why) const;
+
   std::string poolKey_;
   HttpClientPtr client_;
   bool healthy_ = true;
+#endif
 };
 
 }  // namespace kora::wmsws

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "com/registry.h"
-#include "com/registry_file.h"
 #include "external/host.h"
 #include "external/message_box.h"
 #include "host/active_interface.h"
@@ -13,8 +12,6 @@
 namespace kora::host {
 
 namespace {
-
-constexpr std::string_view kThreadingModel = "Apartment";
 
 constexpr std::array<HostClass, 3> kClasses = {{
     {"RegDoc", external::kRegDocProgId, "{8E3F1A20-5C47-4D1B-B2A6-3F9E0C7D5B01}",
@@ -40,24 +37,6 @@ void registerHostClasses() {
   auto& registry = com::ClassRegistry::instance();
   for (const HostClass& c : kClasses) registry.registerClass(c.progId, c.create);
   if (!registry.isRegistered(external::kMessageBoxProgId)) external::registerMessageBox();
-}
-
-void registerHostLibrary(const std::filesystem::path& registryFile, const std::filesystem::path& library) {
-  const std::string libraryPath = std::filesystem::absolute(library).lexically_normal().string();
-  com::RegistryFile registry(registryFile);
-  for (const HostClass& c : kClasses) {
-    registry.putClass({std::string(c.progId), std::string(c.clsid), std::string(kThreadingModel), libraryPath, ""});
-  }
-  registry.save();
-}
-
-void unregisterHostLibrary(const std::filesystem::path& registryFile) {
-  com::RegistryFile registry(registryFile);
-  for (const HostClass& c : kClasses) {
-    registry.removeClass(c.progId);
-    registry.removeClass(c.clsid);
-  }
-  registry.save();
 }
 
 }  // namespace kora::host

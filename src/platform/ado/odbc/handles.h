@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
+#include "ado/odbc/sql_headers.h"
 
 #include <memory>
 #include <string>

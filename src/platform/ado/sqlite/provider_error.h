@@ -13,6 +13,8 @@
 /// Header-only, so the tools that create databases report the same way.
 namespace kora::ado::provider {
 
+static_assert(kSqliteUniqueViolation == SQLITE_CONSTRAINT_UNIQUE);
+
 /// The provider number for an SQLite (extended) result code.
 inline int32_t numberFor(int nativeCode) {
   switch (nativeCode & 0xFF) {
