@@ -156,7 +156,8 @@ int AttemptHistory::failuresSinceLastSuccess(int32_t company, int64_t numreg) {
       "SELECT COUNT(*) FROM WM12_ATTEMPT A WHERE A.WM12_DITTA_CG18 = ? AND A.WM12_NUMREG_CO99 = CAST(? AS BIGINT) "
       "AND A.WM12_OUTCOME = 'failed' AND A.WM12_ID > COALESCE((SELECT MAX(S.WM12_ID) FROM WM12_ATTEMPT S "
       "WHERE S.WM12_DITTA_CG18 = A.WM12_DITTA_CG18 AND S.WM12_NUMREG_CO99 = A.WM12_NUMREG_CO99 "
-      "AND (S.WM12_OUTCOME = 'sent' OR (S.WM12_SENDER = 'command' AND S.WM12_OUTCOME = 'failed'))), 0)",
+      "AND (S.WM12_OUTCOME = 'sent' OR (S.WM12_SENDER = 'command' AND S.WM12_OUTCOME = 'failed') "
+      "OR S.WM12_REASONCODE = 'retry-requested')), 0)",
       {Variant(company), bigint(numreg)}, ado::adCmdText);
   return automation::CLng(rs->value(size_t{0}));
 }
