@@ -6,6 +6,7 @@
 #include "claimed_send.h"
 #include "dal/picking_order_state.h"
 #include "documents.h"
+#include "operator_views.h"
 #include "picking_orders.h"
 #include "reconcile_orders.h"
 #include "send_many.h"
@@ -125,9 +126,7 @@ ActionResult OperatorActions::markForRetry(int32_t company, int64_t numreg, cons
   if (!findDocument(*reader, company, numreg))
     return refused(404, "company " + std::to_string(company) + " has no document " + std::to_string(numreg));
   AttemptHistory history(*reader);
-  const auto latest = history.latest(company, numreg);
-  const auto orders = listOrders(*reader, OrderFilter::document(company, numreg));
-  if (!latest || latest->reasonCode != reason::kNeedsAttention || orders.empty() || orders.back().state != 99)
+  if (!needsAttention(*reader, company, numreg))
     return refused(409, docText(company, numreg) + " does not need attention");
   Attempt a;
   a.startedMs = systemNowMs();

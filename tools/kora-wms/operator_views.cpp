@@ -36,10 +36,15 @@ constexpr const char* kLatestOrder =
     "O.WM10_ID = (SELECT MAX(L.WM10_ID) FROM WM10_ORDPREL L WHERE L.WM10_DITTA_CG18 = O.WM10_DITTA_CG18 "
     "AND L.WM10_NUMREG_CO99 = O.WM10_NUMREG_CO99)";
 
-// The document of order O was last recorded as needing attention.
-constexpr const char* kLatestAttemptNeedsAttention =
-    "(SELECT A.WM12_REASONCODE FROM WM12_ATTEMPT A WHERE A.WM12_ID = (SELECT MAX(B.WM12_ID) FROM WM12_ATTEMPT B "
-    "WHERE B.WM12_DITTA_CG18 = O.WM10_DITTA_CG18 AND B.WM12_NUMREG_CO99 = O.WM10_NUMREG_CO99)) = 'needs-attention'";
+// The document of order O was recorded as needing attention since its
+// failures were last counted afresh (it was sent, sent by hand, or handed
+// back for a retry): as the service counts them.
+constexpr const char* kNeedsAttentionNow =
+    "EXISTS (SELECT 1 FROM WM12_ATTEMPT A WHERE A.WM12_DITTA_CG18 = O.WM10_DITTA_CG18 "
+    "AND A.WM12_NUMREG_CO99 = O.WM10_NUMREG_CO99 AND A.WM12_REASONCODE = 'needs-attention' "
+    "AND A.WM12_ID > COALESCE((SELECT MAX(S.WM12_ID) FROM WM12_ATTEMPT S WHERE S.WM12_DITTA_CG18 = A.WM12_DITTA_CG18 "
+    "AND S.WM12_NUMREG_CO99 = A.WM12_NUMREG_CO99 AND (S.WM12_OUTCOME = 'sent' OR (S.WM12_SENDER = 'command' "
+    "AND S.WM12_OUTCOME = 'failed') OR S.WM12_REASONCODE = 'retry-requested')), 0))";
 
 }  // namespace
 
@@ -62,7 +67,9 @@ StateCounts stateCounts(ado::Connection& db, int32_t company) {
     if (state == 7) counts.voided += n;
     if (state == 99) counts.failed += n;
   }
+  // Failed counts the documents the service still retries.
   counts.needsAttention = documentsNeedingAttention(db, company);
+  counts.failed -= counts.needsAttention;
   return counts;
 }
 
@@ -81,9 +88,17 @@ std::map<int32_t, int64_t> ordersByState(ado::Connection& db, const std::vector<
 int64_t documentsNeedingAttention(ado::Connection& db, int32_t company) {
   auto rs = db.execute(std::string("SELECT COUNT(*) FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? "
                                    "AND O.WM10_INDSTATO = 99 AND ") +
-                           kLatestOrder + " AND " + kLatestAttemptNeedsAttention,
+                           kLatestOrder + " AND " + kNeedsAttentionNow,
                        {Variant(company)}, ado::adCmdText);
   return wholeNumber(rs->value(size_t{0}));
+}
+
+bool needsAttention(ado::Connection& db, int32_t company, int64_t numreg) {
+  auto rs = db.execute(std::string("SELECT COUNT(*) FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? "
+                                   "AND O.WM10_NUMREG_CO99 = CAST(? AS BIGINT) AND O.WM10_INDSTATO = 99 AND ") +
+                           kLatestOrder + " AND " + kNeedsAttentionNow,
+                       {Variant(company), Variant(std::to_string(numreg))}, ado::adCmdText);
+  return wholeNumber(rs->value(size_t{0})) > 0;
 }
 
 nlohmann::ordered_json failedDocumentsView(ado::Connection& db, const ServeSettings& settings) {
@@ -102,7 +117,7 @@ nlohmann::ordered_json failedDocumentsView(ado::Connection& db, const ServeSetti
       const Attempt* lastFailure = nullptr;
       for (const auto& a : attempts)
         if (a.outcome == AttemptOutcome::Failed) lastFailure = &a;
-      const bool attention = !attempts.empty() && attempts.back().reasonCode == reason::kNeedsAttention;
+      const bool attention = needsAttention(db, company, doc.numreg);
       const int failures = history.failuresSinceLastSuccess(company, doc.numreg);
       nlohmann::ordered_json next = nullptr;
       if (!attention && lastFailure && failures > 0)

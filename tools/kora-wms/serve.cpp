@@ -125,8 +125,9 @@ ExitCode runServe(const GlobalOptions& globals, const ServeOptions& o) {
   SystemServiceClock clock;
   // Counted always; shown when the page listens.
   ServiceMetrics metrics;
-  WmsCallTiming timing(metrics);
   Service service(globals, settings, clock, std::cout, &metrics);
+  // After the service: its runtime registers the plain WMS client, which this wraps.
+  WmsCallTiming timing(metrics);
   std::unique_ptr<OperatorServer> page;
   if (listen) page = std::make_unique<OperatorServer>(service, metrics, std::move(*listen));
   SystemdNotice systemd;
