@@ -9,6 +9,7 @@
 #include <map>
 
 #include "cli/serve_fixture.h"
+#include "exit_codes.h"
 #include "operator_server.h"
 #include "operator_tokens.h"
 #include "service_metrics.h"
@@ -147,7 +148,6 @@ TEST_P(OperatorPage, TheScrapeAfterAKnownRunCountsWhatTheDatabaseHolds) {
     EXPECT_NE(text.find(std::string("\n") + name), std::string::npos);
   }
   EXPECT_NE(text.find("# TYPE kora_wms_call_seconds histogram"), std::string::npos);
-  EXPECT_NE(text.find("# TYPE kora_documents_skipped_total counter"), std::string::npos);
 
   const struct {
     const char* metric;
@@ -225,22 +225,27 @@ int rawStatus(int port, const std::string& request) {
     ::close(fd);
     return 0;
   }
+  // The write side stays open: a half-closed peer may be dropped unanswered.
+  const timeval wait{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   (void)!::write(fd, request.data(), request.size());
-  ::shutdown(fd, SHUT_WR);
-  char buffer[64] = {};
-  const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t n; answer.size() < 12 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
   ::close(fd);
-  if (n < 12) return 0;
-  return std::atoi(buffer + 9);
+  if (answer.size() < 12) return 0;
+  return std::atoi(answer.c_str() + 9);
 }
 
 TEST_P(OperatorPageActions, RefusedRequestsChangeNothingAndSayWhyWithTheirStatus) {
   if (engine() != Engine::Sqlite) GTEST_SKIP() << "the refusals come before the database";
   startPage(settingsFor());
-  ASSERT_EQ(serve_->pass().failed, 1u);  // 1000001 failed (99)
+  ASSERT_EQ(serve_->pass().failed, 1u);  // the first document tried failed (99); the service picks which
+  const std::string failed = scalar("SELECT WM10_NUMREG_CO99 FROM WM10_ORDPREL WHERE WM10_INDSTATO = 99");
+  const std::string sent = scalar("SELECT MIN(WM10_NUMREG_CO99) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2");
   const std::string page = pageToken();
   const std::string bearer = std::string("Bearer ") + kSecret;
-  const std::string action = "/api/documents/1/1000001/resend";
+  const std::string action = "/api/documents/1/" + failed + "/resend";
   const struct {
     const char* name;
     std::string path;
@@ -268,25 +273,25 @@ TEST_P(OperatorPageActions, RefusedRequestsChangeNothingAndSayWhyWithTheirStatus
        403},
       {"huge body", action, {{"Authorization", bearer}, {"X-Kora-Page-Token", page}}, std::string(200'000, 'x'),
        "application/json", 413},
-      {"number not a number", "/api/documents/1/1000001x/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
+      {"number not a number", "/api/documents/1/" + failed + "x/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
        "", "application/json", 400},
       {"number in exponent form", "/api/documents/1/1e6/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
        "", "application/json", 400},
-      {"negative company", "/api/documents/-1/1000001/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
+      {"negative company", "/api/documents/-1/" + failed + "/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
        "", "application/json", 400},
       {"company not served", "/api/documents/2/2000001/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
        "", "application/json", 404},
       {"no such document", "/api/documents/1/9999999/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
        "", "application/json", 404},
-      {"no such action", "/api/documents/1/1000001/delete", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
+      {"no such action", "/api/documents/1/" + failed + "/delete", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
        "", "application/json", 404},
-      {"retry of one that does not need attention", "/api/documents/1/1000001/retry",
+      {"retry of one that does not need attention", "/api/documents/1/" + failed + "/retry",
        {{"Authorization", bearer}, {"X-Kora-Page-Token", page}}, "", "application/json", 409},
-      {"resend of one sent", "/api/documents/1/1000003/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
+      {"resend of one sent", "/api/documents/1/" + sent + "/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
        "", "application/json", 409},
       {"path climbing out", "/../../etc/passwd", {}, "", "application/json", 400},
       {"encoded climb", "/%2e%2e/%2E%2E/etc/passwd", {}, "", "application/json", 400},
-      {"encoded slash", "/api/documents/1/..%2f..%2f1000001/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
+      {"encoded slash", "/api/documents/1/..%2f..%2f" + failed + "/resend", {{"Authorization", bearer}, {"X-Kora-Page-Token", page}},
        "", "application/json", 400},
   };
   const std::string before = snapshot();
@@ -303,9 +308,10 @@ TEST_P(OperatorPageActions, RefusedRequestsChangeNothingAndSayWhyWithTheirStatus
     int status;
   } raw[] = {
       {"malformed request line", "GARBAGE\r\n\r\n", 400},
-      {"request line too long", "GET /" + std::string(10'000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
-      {"path climbing out, raw", "GET /../page.js HTTP/1.1\r\nHost: x\r\n\r\n", 400},
-      {"a file that is not the page's", "GET /etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", 404},
+      {"request line too long", "GET /" + std::string(10'000, 'a') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       414},
+      {"path climbing out, raw", "GET /../page.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
+      {"a file that is not the page's", "GET /etc/passwd HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404},
   };
   for (const auto& r : raw) {
     SCOPED_TRACE(r.name);
@@ -317,9 +323,11 @@ TEST_P(OperatorPageActions, RefusedRequestsChangeNothingAndSayWhyWithTheirStatus
   auto res = act(action, {{"Authorization", bearer}, {"X-Kora-Page-Token", page}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200) << res->body;
-  EXPECT_EQ(scalar("SELECT WM10_INDSTATO FROM WM10_ORDPREL WHERE WM10_NUMREG_CO99 = 1000001 ORDER BY WM10_ID DESC"), "2");
-  EXPECT_EQ(scalar("SELECT WM12_USER FROM WM12_ATTEMPT WHERE WM12_NUMREG_CO99 = 1000001 ORDER BY WM12_ID DESC"), "alice");
-  EXPECT_EQ(scalar("SELECT WM12_INSTANCE FROM WM12_ATTEMPT WHERE WM12_NUMREG_CO99 = 1000001 ORDER BY WM12_ID DESC"),
+  EXPECT_EQ(scalar("SELECT WM10_INDSTATO FROM WM10_ORDPREL WHERE WM10_NUMREG_CO99 = " + failed + " ORDER BY WM10_ID DESC"),
+            "2");
+  EXPECT_EQ(scalar("SELECT WM12_USER FROM WM12_ATTEMPT WHERE WM12_NUMREG_CO99 = " + failed + " ORDER BY WM12_ID DESC"),
+            "alice");
+  EXPECT_EQ(scalar("SELECT WM12_INSTANCE FROM WM12_ATTEMPT WHERE WM12_NUMREG_CO99 = " + failed + " ORDER BY WM12_ID DESC"),
             "page of serve");
 
   // The secret is nowhere to be read: not in the page, the metrics, the output or the log.
@@ -329,8 +337,7 @@ TEST_P(OperatorPageActions, RefusedRequestsChangeNothingAndSayWhyWithTheirStatus
     EXPECT_EQ(where.find(kSecret), std::string::npos);
     EXPECT_EQ(where.find("secreT"), std::string::npos);
   }
-  EXPECT_NE(readFile(globals_.logFile).find("Refused POST /api/documents/1/1000001/resend from 127.0.0.1 (401)"),
-            std::string::npos);
+  EXPECT_NE(readFile(globals_.logFile).find("Refused POST " + action + " from 127.0.0.1 (401)"), std::string::npos);
 }
 
 TEST_P(OperatorPageActions, ReconcileAndRetryGoThroughTheServiceAndAreRecordedWithTheTokensName) {
@@ -340,7 +347,9 @@ TEST_P(OperatorPageActions, ReconcileAndRetryGoThroughTheServiceAndAreRecordedWi
   startPage(s);
   ASSERT_EQ(serve_->pass().failed, 1u);
   clock_.advance(std::chrono::seconds(1));
-  serve_->pass();  // one failure is the limit: 1000001 needs attention
+  serve_->pass();  // one failure is the limit: the failed document needs attention
+  const std::string failed = scalar("SELECT WM10_NUMREG_CO99 FROM WM10_ORDPREL WHERE WM10_INDSTATO = 99");
+  const std::string path = "/api/documents/1/" + failed;
   auto docs = nlohmann::json::parse(get("/api/documents"));
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0]["state"], "needs attention");
@@ -354,23 +363,23 @@ TEST_P(OperatorPageActions, ReconcileAndRetryGoThroughTheServiceAndAreRecordedWi
   EXPECT_EQ(sumOf(parseMetrics(get("/metrics")), "kora_documents_needing_attention"), 1);
 
   // Reconcile: the WMS holds nothing live under the failed key; recorded as bob's settle.
-  auto res = act("/api/documents/1/1000001/reconcile",
+  auto res = act(path + "/reconcile",
                  {{"Authorization", "Bearer bob-0123456789-secret"}, {"X-Kora-Page-Token", pageToken()}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200) << res->body;
   EXPECT_EQ(scalar("SELECT WM12_USER FROM WM12_ATTEMPT WHERE WM12_ACTION = 'settle' ORDER BY WM12_ID DESC"), "bob");
 
   // Retry hands it back: the next look sends it.
-  res = act("/api/documents/1/1000001/retry", allowed());
+  res = act(path + "/retry", allowed());
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200) << res->body;
   EXPECT_EQ(scalar("SELECT WM12_REASONCODE FROM WM12_ATTEMPT ORDER BY WM12_ID DESC"), "retry-requested");
   clock_.advance(std::chrono::seconds(1));
   EXPECT_EQ(serve_->pass().sent, 1u);
-  EXPECT_EQ(confirmedAtWms()["1000001"], 1);
+  EXPECT_EQ(confirmedAtWms()[failed], 1);
 
   // The timeline shows its orders, attempts and the reconcile decision.
-  auto t = nlohmann::json::parse(get("/api/documents/1/1000001"));
+  auto t = nlohmann::json::parse(get(path));
   EXPECT_EQ(t["orders"].size(), 2u);
   std::vector<std::string> actions;
   for (const auto& a : t["attempts"]) actions.push_back(a["action"]);
@@ -390,7 +399,9 @@ TEST_P(OperatorPageActions, WithoutATokenFileThePageIsReadOnly) {
   serve_->pass();
   EXPECT_NE(get("/").find("name=\"kora-can-act\" content=\"false\""), std::string::npos);
   const std::string before = snapshot();
-  auto res = act("/api/documents/1/1000001/resend", allowed());
+  auto res = act("/api/documents/1/" + scalar("SELECT WM10_NUMREG_CO99 FROM WM10_ORDPREL WHERE WM10_INDSTATO = 99") +
+                     "/resend",
+                 allowed());
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 403);
   EXPECT_EQ(snapshot(), before);

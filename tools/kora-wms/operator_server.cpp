@@ -200,7 +200,7 @@ void OperatorServer::routes() {
       metrics_.setOrdersByState(ordersByState(*db, companies));
       for (int32_t company : companies) metrics_.setNeedsAttention(company, documentsNeedingAttention(*db, company));
       metrics_.setDatabaseUp(true);
-    } catch (const std::exception&) {
+    } catch (...) {
       metrics_.setDatabaseUp(false);  // the counters are still worth a scrape
     }
     res.set_content(metrics_.text(), "text/plain; version=0.0.4; charset=utf-8");
