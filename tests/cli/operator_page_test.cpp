@@ -63,6 +63,7 @@ class OperatorPage : public ServeTest {
  protected:
   void startPage(cli::ServeSettings settings, bool withTokens = true) {
     cli::ListenSettings listen;
+    listen.wmsLookMs = 0;  // every readiness look asks the WMS
     if (withTokens) {
       const auto file = folder_->path() / "tokens";
       std::ofstream(file) << "# operators\nalice:" << kSecret << "\nbob:bob-0123456789-secret\n";
@@ -179,15 +180,18 @@ TEST_P(OperatorPage, TheScrapeAfterAKnownRunCountsWhatTheDatabaseHolds) {
   EXPECT_GT(sumOf(m, "kora_worker_busy_seconds_total"), 0);
 }
 
-TEST_P(OperatorPage, ReadinessFailsWithTheBreakerOpenAndWithTheDatabaseGoneWhileHealthStaysUp) {
+TEST_P(OperatorPage, ReadinessFailsWithTheWmsStoppedTheBreakerOpenAndTheDatabaseGoneWhileHealthStaysUp) {
   startPage(settingsFor());
   get("/healthz");
-  EXPECT_EQ(get("/readyz"), "ready: database reachable, every breaker closed\n");
+  EXPECT_EQ(get("/readyz"), "ready: database reachable, every breaker closed, the WMS answers\n");
 
-  wms_.reset();  // stopped: two link failures in a row open the breaker
-  serve_->pass();
-  ASSERT_TRUE(serve_->breakerOpen(1));
+  wms_.reset();  // stopped: an idle service's readiness asks it
   std::string body = get("/readyz", 503);
+  EXPECT_NE(body.find("wms: company 1: the WMS cannot be reached"), std::string::npos) << body;
+  EXPECT_FALSE(serve_->breakerOpen(1));
+  serve_->pass();  // two link failures in a row open the breaker
+  ASSERT_TRUE(serve_->breakerOpen(1));
+  body = get("/readyz", 503);
   EXPECT_NE(body.find("breaker: company 1 open: the WMS cannot be reached"), std::string::npos) << body;
   EXPECT_EQ(body.find("database:"), std::string::npos) << body;
   EXPECT_EQ(sumOf(parseMetrics(get("/metrics")), "kora_breaker_open", {"company=\"1\""}), 1);
@@ -237,8 +241,10 @@ int rawStatus(int port, const std::string& request) {
   return std::atoi(answer.c_str() + 9);
 }
 
-TEST_P(OperatorPageActions, RefusedRequestsChangeNothingAndSayWhyWithTheirStatus) {
-  if (engine() != Engine::Sqlite) GTEST_SKIP() << "the refusals come before the database";
+/// The refusals come before the database: SQLite is enough.
+class OperatorPageRefusals : public OperatorPageActions {};
+
+TEST_P(OperatorPageRefusals, RefusedRequestsChangeNothingAndSayWhyWithTheirStatus) {
   startPage(settingsFor());
   ASSERT_EQ(serve_->pass().failed, 1u);  // the first document tried failed (99); the service picks which
   const std::string failed = scalar("SELECT WM10_NUMREG_CO99 FROM WM10_ORDPREL WHERE WM10_INDSTATO = 99");
@@ -341,7 +347,6 @@ TEST_P(OperatorPageActions, RefusedRequestsChangeNothingAndSayWhyWithTheirStatus
 }
 
 TEST_P(OperatorPageActions, ReconcileAndRetryGoThroughTheServiceAndAreRecordedWithTheTokensName) {
-  if (engine() != Engine::Sqlite) GTEST_SKIP() << "the actions' paths are the engines' own tests";
   cli::ServeSettings s = settingsFor();
   s.maxAttempts = 1;
   startPage(s);
@@ -393,8 +398,7 @@ TEST_P(OperatorPageActions, ReconcileAndRetryGoThroughTheServiceAndAreRecordedWi
   (void)chart;
 }
 
-TEST_P(OperatorPageActions, WithoutATokenFileThePageIsReadOnly) {
-  if (engine() != Engine::Sqlite) GTEST_SKIP() << "the refusal comes before the database";
+TEST_P(OperatorPageRefusals, WithoutATokenFileThePageIsReadOnly) {
   startPage(settingsFor(), false);
   serve_->pass();
   EXPECT_NE(get("/").find("name=\"kora-can-act\" content=\"false\""), std::string::npos);
@@ -407,7 +411,33 @@ TEST_P(OperatorPageActions, WithoutATokenFileThePageIsReadOnly) {
   EXPECT_EQ(snapshot(), before);
 }
 
+TEST_P(OperatorPageRefusals, WithTlsThePortSpeaksHttpsOnlyAndRefusesFilesThatAreNotACertificate) {
+  const auto dir = folder_->path();
+  const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                         "-subj /CN=127.0.0.1 -keyout " + key + " -out " + cert + " 2>/dev/null").c_str()),
+            0);
+  serve_ = service(settingsFor(), clock_, &metrics_);
+  cli::ListenSettings listen;
+  listen.tlsCertFile = key;  // a key where the certificate belongs
+  listen.tlsKeyFile = cert;
+  EXPECT_THROW(cli::OperatorServer(*serve_, metrics_, listen), cli::CliError);
+
+  listen.tlsCertFile = cert;
+  listen.tlsKeyFile = key;
+  page_ = std::make_unique<cli::OperatorServer>(*serve_, metrics_, listen);
+  EXPECT_EQ(page_->url().rfind("https://127.0.0.1:", 0), 0u);
+  httplib::SSLClient tls("127.0.0.1", page_->port());
+  tls.enable_server_certificate_verification(false);
+  auto res = tls.Get("/healthz");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(rawStatus(page_->port(), "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"), 0)
+      << "plain HTTP is not answered";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OperatorPageActions, allEngines(), engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, OperatorPageRefusals, ::testing::Values(Engine::Sqlite), engineName);
 
 TEST(OperatorTokens, TheTokenFileIsReadStrictlyAndMatchedWholly) {
   TempFolder folder("kora-tokens");

@@ -16,6 +16,7 @@
 #include "operator_actions.h"
 #include "operator_views.h"
 #include "session.h"
+#include "wms_probe.h"
 
 namespace kora::cli {
 
@@ -176,21 +177,10 @@ void OperatorServer::routes() {
 
   svr.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
   svr.Get("/readyz", [this](const httplib::Request&, httplib::Response& res) {
-    std::string failed;
-    try {
-      auto db = openDatabase(service_.session().target, Access::ReadOnly);
-      db->execute("SELECT COUNT(*) FROM WM99_SCHEMA", ado::adCmdText);
-    } catch (const automation::Error& e) {
-      failed += "database: unreachable: " + databaseFailureText(e) + "\n";
-    } catch (const CliError& e) {
-      failed += "database: unreachable: " + e.message() + "\n";
-    }
-    for (int32_t company : service_.settings().companies)
-      if (service_.breakerOpen(company))
-        failed += "breaker: company " + std::to_string(company) + " open: " +
-                  linkVerdictText(service_.breakerCause(company)) + "\n";
+    const std::string failed = unready();
     res.status = failed.empty() ? 200 : 503;
-    res.set_content(failed.empty() ? "ready: database reachable, every breaker closed\n" : failed, "text/plain");
+    res.set_content(failed.empty() ? "ready: database reachable, every breaker closed, the WMS answers\n" : failed,
+                    "text/plain");
   });
   svr.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
     const auto& companies = service_.settings().companies;
@@ -284,6 +274,52 @@ void OperatorServer::routes() {
     service_.say("page: " + action + " by '" + *name + "': " + result.body.value("message", std::string()));
     answer(res, result.status, result.body);
   });
+}
+
+std::string OperatorServer::unready() {
+  std::string failed;
+  try {
+    auto db = openDatabase(service_.session().target, Access::ReadOnly);
+    db->execute("SELECT COUNT(*) FROM WM99_SCHEMA", ado::adCmdText);
+  } catch (const automation::Error& e) {
+    failed += "database: unreachable: " + databaseFailureText(e) + "\n";
+  } catch (const CliError& e) {
+    failed += "database: unreachable: " + e.message() + "\n";
+  }
+  for (int32_t company : service_.settings().companies)
+    if (service_.breakerOpen(company))
+      failed += "breaker: company " + std::to_string(company) + " open: " +
+                linkVerdictText(service_.breakerCause(company)) + "\n";
+  if (failed.empty()) failed = wmsUnready();
+  return failed;
+}
+
+std::string OperatorServer::wmsUnready() {
+  // A breaker opens only on sends: an idle service would not notice a WMS
+  // that went away. One look (a login, nothing written) per company at
+  // most every few seconds, whatever the number of probes asking.
+  std::lock_guard lock(wmsMutex_);
+  const int64_t now = systemNowMs();
+  if (wmsLookedAtMs_ && now - wmsLookedAtMs_ < settings_.wmsLookMs) return wmsFailures_;
+  std::string failed;
+  try {
+    auto erp = openDatabase(service_.session().target, Access::ReadOnly);
+    for (int32_t company : service_.settings().companies) {
+      if (!wmsActive(erp, company)) continue;
+      std::string why;
+      const LinkVerdict verdict = probeWms(erp, company, why);
+      if (verdict != LinkVerdict::Answered)
+        failed += "wms: company " + std::to_string(company) + ": " + linkVerdictText(verdict) + " (" +
+                  maskSecrets(why) + ")\n";
+    }
+  } catch (const automation::Error& e) {
+    failed += "wms: not asked: " + e.description() + "\n";
+  } catch (const CliError& e) {
+    failed += "wms: not asked: " + e.message() + "\n";
+  }
+  wmsLookedAtMs_ = systemNowMs();
+  wmsFailures_ = failed;
+  return failed;
 }
 
 }  // namespace kora::cli

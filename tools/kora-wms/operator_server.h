@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,8 @@ struct ListenSettings {
   int port = 0;  ///< 0: any free port (see port())
   std::vector<OperatorToken> tokens;  ///< none: the page is read-only
   std::string tlsCertFile, tlsKeyFile;
+  /// How long /readyz keeps what each WMS answered before asking again.
+  int64_t wmsLookMs = 5000;
 };
 
 /// Whether `address` is this machine's loopback (127.0.0.0/8, ::1, localhost).
@@ -35,7 +38,8 @@ ListenSettings listenSettingsOf(const ServeSettings& settings);
 
 /// One HTTP(S) server on one port, beside the service: the operator's page
 /// and its JSON, /metrics in the Prometheus text format, /healthz and
-/// /readyz. Reads are open; actions need a token of the token file
+/// /readyz (the database can be read, every breaker is closed, every
+/// company's WMS answers a login). Reads are open; actions need a token of the token file
 /// (Authorization: Bearer), the page's own per-page token
 /// (X-Kora-Page-Token) and, when the browser sends one, an Origin of this
 /// server. Requests are served on threads of its own until it goes.
@@ -54,6 +58,10 @@ class OperatorServer {
 
  private:
   void routes();
+  /// The readiness checks' failures, one line each; empty when ready.
+  std::string unready();
+  /// Whether each company's WMS answers, asked at most every wmsLookMs.
+  std::string wmsUnready();
 
   Service& service_;
   ServiceMetrics& metrics_;
@@ -63,6 +71,9 @@ class OperatorServer {
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   std::thread thread_;
+  std::mutex wmsMutex_;
+  int64_t wmsLookedAtMs_ = 0;
+  std::string wmsFailures_;
 };
 
 }  // namespace kora::cli
