@@ -314,10 +314,15 @@ TEST_P(OperatorPageRefusals, RefusedRequestsChangeNothingAndSayWhyWithTheirStatu
     int status;
   } raw[] = {
       {"malformed request line", "GARBAGE\r\n\r\n", 400},
-      {"request line too long", "GET /" + std::string(10'000, 'a') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-       414},
-      {"path climbing out, raw", "GET /../page.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
-      {"a file that is not the page's", "GET /etc/passwd HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404},
+      {"request line too long",
+       "GET /" + std::string(10'000, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 414},
+      {"path climbing out, raw", "GET /../page.js HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 400},
+      {"a file that is not the page's", "GET /etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 404},
+      {"another host name (a rebound DNS name)",
+       "GET /api/summary HTTP/1.1\r\nHost: evil.example:80\r\nConnection: close\r\n\r\n", 403},
+      {"no host name", "GET /api/summary HTTP/1.1\r\nConnection: close\r\n\r\n", 403},
+      {"loopback by name", "GET /healthz HTTP/1.1\r\nHost: localhost:1\r\nConnection: close\r\n\r\n", 200},
+      {"loopback over IPv6", "GET /healthz HTTP/1.1\r\nHost: [::1]:1\r\nConnection: close\r\n\r\n", 200},
   };
   for (const auto& r : raw) {
     SCOPED_TRACE(r.name);
@@ -432,7 +437,7 @@ TEST_P(OperatorPageRefusals, WithTlsThePortSpeaksHttpsOnlyAndRefusesFilesThatAre
   auto res = tls.Get("/healthz");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(rawStatus(page_->port(), "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"), 0)
+  EXPECT_EQ(rawStatus(page_->port(), "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"), 0)
       << "plain HTTP is not answered";
 }
 

@@ -67,6 +67,12 @@ bool climbs(const httplib::Request& req) {
          raw.find("%5c") != std::string::npos || req.path.find('\\') != std::string::npos;
 }
 
+// The host name of a Host header: "127.0.0.1:9464" -> "127.0.0.1", "[::1]:9464" -> "::1".
+std::string hostName(const std::string& host) {
+  if (!host.empty() && host.front() == '[') return host.substr(1, host.find(']') - 1);
+  return lower(host.substr(0, host.find(':')));
+}
+
 }  // namespace
 
 bool isLoopback(const std::string& address) {
@@ -135,9 +141,16 @@ void OperatorServer::routes() {
                            {"X-Frame-Options", "DENY"},
                            {"Referrer-Policy", "no-referrer"},
                            {"Cache-Control", "no-store"}});
-  svr.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  const bool loopback = isLoopback(settings_.address);
+  svr.set_pre_routing_handler([loopback](const httplib::Request& req, httplib::Response& res) {
     if (climbs(req)) {
       refuse(req, res, 400, "the path leaves the page's files");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // Listening on loopback, a request for another host name comes through a
+    // name that some site pointed at this machine (DNS rebinding).
+    if (loopback && !isLoopback(hostName(req.get_header_value("Host")))) {
+      refuse(req, res, 403, "a request for another host than this machine's loopback");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;

@@ -1,5 +1,6 @@
 #include "service_metrics.h"
 
+#include <cctype>
 #include <chrono>
 #include <mutex>
 
