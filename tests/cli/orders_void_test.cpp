@@ -76,6 +76,48 @@ TEST_F(Orders, VoidSetsTheTransmittedOrderToSevenAtTheWmsToo) {
   EXPECT_EQ(run({"send", "--company", "1", "--numreg", "1000001"}).exitCode, 0);
 }
 
+TEST_F(Orders, LatestShowsEachDocumentsLatestOrderAndWhyItFailed) {
+  // 1000003 fails a second time: two failed orders, one failing document.
+  wms->injectFault("InsertProcessIni", "http500", 1);
+  ASSERT_EQ(run({"resend", "--company", "1", "--failed"}).exitCode, 1);
+  EXPECT_EQ(nlohmann::json::parse(run({"orders", "--state", "99", "--json"}).out).size(), 2u);
+  auto latest = nlohmann::json::parse(run({"orders", "--latest", "--state", "99", "--json"}).out);
+  ASSERT_EQ(latest.size(), 1u) << latest.dump();
+  EXPECT_EQ(latest[0]["id"], 3);
+  EXPECT_EQ(latest[0]["failure"]["reasonCode"], "link-down");
+  EXPECT_NE(latest[0]["failure"]["reason"].get<std::string>().find("InsertProcessIni"), std::string::npos);
+  EXPECT_TRUE(latest[0]["failure"]["at"].get<std::string>().ends_with("Z"));
+  CliRun table = run({"orders", "--latest"});
+  EXPECT_NE(table.out.find("FAILED (UTC), WHY"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("99 failed      20"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("Z link-down: the WMS refused or failed: KORA_WMSWS InsertProcessIni"), std::string::npos)
+      << table.out;
+
+  // Sent again: no document is failing any more, though two orders failed.
+  ASSERT_EQ(run({"resend", "--company", "1", "--failed"}).exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(run({"orders", "--state", "99", "--json"}).out).size(), 2u);
+  EXPECT_EQ(run({"orders", "--latest", "--state", "99"}).out, "No picking orders.\n");
+}
+
+TEST_F(Orders, VoidAnswersInJson) {
+  CliRun r = run({"void", "--company", "1", "--numreg", "1000001", "--yes", "--json"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto out = nlohmann::json::parse(r.out);
+  EXPECT_EQ(out["command"], "void");
+  EXPECT_EQ(out["numreg"], "1000001");
+  EXPECT_EQ(out["result"], "voided");
+  EXPECT_EQ(out["pickingOrder"]["state"], 7);
+  EXPECT_EQ(out["exitCode"], 0);
+
+  // Refused by the WMS: the object says so, and so do the exit code and the error line.
+  ASSERT_EQ(run({"send", "--company", "1", "--numreg", "1000001"}).exitCode, 0);
+  pointCompaniesAt("http://127.0.0.1:1");
+  CliRun refused = run({"void", "--company", "1", "--numreg", "1000001", "--yes", "--json"});
+  EXPECT_EQ(refused.exitCode, 1) << refused.err;
+  EXPECT_EQ(nlohmann::json::parse(refused.out)["result"], "wms-refused");
+  EXPECT_EQ(refused.errLines().size(), 1u) << refused.err;
+}
+
 TEST_F(Orders, VoidOfAProcessTheWmsNoLongerOffersIsRefusedWithExitCode1) {
   const std::string processId = wms->state()["Processes"][0]["ProcessId"];
   httplib::Client admin("127.0.0.1", std::stoi(wms->baseUrl().substr(wms->baseUrl().rfind(':') + 1)));
@@ -111,6 +153,10 @@ TEST_F(WmsEnabled, AnswersWithTheExitCode) {
     CliRun r = run({"wms-enabled", "--company", c.company});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_EQ(r.out, c.out);
+    CliRun json = run({"wms-enabled", "--company", c.company, "--json"});
+    EXPECT_EQ(json.exitCode, c.exitCode);
+    EXPECT_EQ(nlohmann::json::parse(json.out),
+              (nlohmann::json{{"company", std::stoi(c.company)}, {"active", c.exitCode == 0}, {"exitCode", c.exitCode}}));
   }
   // A query that fails answers "not active" too.
   db.connect()->execute("DROP TABLE WM00_CONFIG", ado::adCmdText | ado::adExecuteNoRecords);

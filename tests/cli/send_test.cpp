@@ -119,8 +119,9 @@ TEST_F(Send, PendingSendsEachConfiguredDocumentOnceAndSummarises) {
   // 1000005 was sent before: not pending.
   ASSERT_EQ(run({"send", "--company", "1", "--numreg", "1000005"}).exitCode, 0);
   CliRun r = run({"send", "--company", "1", "--pending"});
-  // 1000002 cannot be sent (warehouse 90): the worst document decides.
-  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  // 1000002 cannot be sent (warehouse 90) until its data change: counted
+  // and shown, but the run sent all it could.
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("4 pending documents in company 1.\n"), std::string::npos) << r.out;
   for (const char* line : {"1000001 (DDT) sent: picking order 2,", "1000002 (DDTOD) skipped: it has rows in a warehouse",
                            "1000003 (LPINT) sent:", "1000004 (LPCLP) sent:",
@@ -170,7 +171,7 @@ TEST_F(Send, ResendFailedSendsTheDocumentsWhoseLatestOrderFailed) {
   // 1000005 is dated 2026-12-05, 1000001 2026-12-01.
   CliRun since = run({"resend", "--company", "1", "--failed", "--since", "2026-12-02"});
   EXPECT_EQ(since.exitCode, 0) << since.out << since.err;
-  EXPECT_NE(since.out.find("1 failed document in company 1."), std::string::npos) << since.out;
+  EXPECT_NE(since.out.find("1 failed document in company 1 dated from 2026-12-02."), std::string::npos) << since.out;
   EXPECT_NE(since.out.find("1000005 (CLAVF) sent: picking order 3, send 2, master key 1000005|1|2"),
             std::string::npos)
       << since.out;

@@ -130,6 +130,14 @@ std::vector<Attempt> AttemptHistory::list(const AttemptFilter& filter) {
     where += " AND WM12_STARTED >= CAST(? AS BIGINT)";
     values.push_back(bigint(*filter.sinceMs));
   }
+  if (filter.orderId) {
+    where += " AND WM12_ID_WM10 = ?";
+    values.emplace_back(*filter.orderId);
+  }
+  if (filter.outcome) {
+    where += " AND WM12_OUTCOME = ?";
+    values.emplace_back(std::string(outcomeName(*filter.outcome)));
+  }
   // The latest N are read newest first and stop there.
   const bool latestFirst = filter.last.has_value();
   auto rs = db_.execute(std::string("SELECT ") + kColumns + " FROM WM12_ATTEMPT" + where + " ORDER BY WM12_ID" +
@@ -151,15 +159,29 @@ std::optional<Attempt> AttemptHistory::latest(int32_t company, int64_t numreg) {
   return found.front();
 }
 
-int AttemptHistory::failuresSinceLastSuccess(int32_t company, int64_t numreg) {
-  auto rs = db_.execute(
+namespace {
+
+// Failed attempts at a document after the latest attempt that `restarts` the count.
+int failuresAfter(ado::Connection& db, int32_t company, int64_t numreg, const std::string& restarts) {
+  auto rs = db.execute(
       "SELECT COUNT(*) FROM WM12_ATTEMPT A WHERE A.WM12_DITTA_CG18 = ? AND A.WM12_NUMREG_CO99 = CAST(? AS BIGINT) "
       "AND A.WM12_OUTCOME = 'failed' AND A.WM12_ID > COALESCE((SELECT MAX(S.WM12_ID) FROM WM12_ATTEMPT S "
-      "WHERE S.WM12_DITTA_CG18 = A.WM12_DITTA_CG18 AND S.WM12_NUMREG_CO99 = A.WM12_NUMREG_CO99 "
-      "AND (S.WM12_OUTCOME = 'sent' OR (S.WM12_SENDER = 'command' AND S.WM12_OUTCOME = 'failed') "
-      "OR S.WM12_REASONCODE = 'retry-requested')), 0)",
+      "WHERE S.WM12_DITTA_CG18 = A.WM12_DITTA_CG18 AND S.WM12_NUMREG_CO99 = A.WM12_NUMREG_CO99 AND (" +
+          restarts + ")), 0)",
       {Variant(company), bigint(numreg)}, ado::adCmdText);
   return automation::CLng(rs->value(size_t{0}));
+}
+
+}  // namespace
+
+int AttemptHistory::failuresSinceLastSuccess(int32_t company, int64_t numreg) {
+  return failuresAfter(db_, company, numreg,
+                       "S.WM12_OUTCOME = 'sent' OR (S.WM12_SENDER = 'command' AND S.WM12_OUTCOME = 'failed') "
+                       "OR S.WM12_REASONCODE = 'retry-requested'");
+}
+
+int AttemptHistory::failuresSinceLastSent(int32_t company, int64_t numreg) {
+  return failuresAfter(db_, company, numreg, "S.WM12_OUTCOME = 'sent'");
 }
 
 std::optional<int64_t> AttemptHistory::lastFailureMs(int32_t company, int64_t numreg) {

@@ -38,6 +38,23 @@ inline constexpr std::string_view kSendMayRun = "send-may-run";              ///
 inline constexpr std::string_view kError = "error";                         ///< a run-time error ended it
 inline constexpr std::string_view kNeedsAttention = "needs-attention";       ///< the service gave up retrying it
 inline constexpr std::string_view kRetryRequested = "retry-requested";       ///< an operator handed it back to the service
+// The cause of a failure (a picking order was written and is not in 2).
+inline constexpr std::string_view kLinkDown = "link-down";                   ///< the WMS could not be reached
+inline constexpr std::string_view kCredentialsRefused = "credentials-refused";///< the WMS refused the login
+inline constexpr std::string_view kWmsRefused = "wms-refused";               ///< the WMS refused the document
+inline constexpr std::string_view kStoppedInState = "stopped-in-state";      ///< the send stopped short of an answer
+
+/// A skip that lasts until the document's data or the company's settings
+/// change: sending again alone will not cure it.
+constexpr bool isLastingSkip(std::string_view code) {
+  return code == kNotConfigured || code == kWarehouseOutsideWms || code == kNoGoodsRows;
+}
+/// A skip because the document is, or was meanwhile, another sender's to
+/// send or settle: nothing is wrong with it.
+constexpr bool isHandledElsewhere(std::string_view code) {
+  return code == kClaimed || code == kUnderWay || code == kNoLongerDue || code == kConfirmedInWms ||
+         code == kSendMayRun;
+}
 }  // namespace reason
 
 /// One row of WM12_ATTEMPT.
@@ -69,6 +86,8 @@ struct AttemptFilter {
   std::optional<int32_t> company;
   std::optional<int64_t> numreg;
   std::optional<int64_t> sinceMs;  ///< started at or after
+  std::optional<int32_t> orderId;  ///< attempts that wrote this picking order
+  std::optional<AttemptOutcome> outcome;
   std::optional<size_t> last;      ///< only the latest N (still listed oldest first)
 };
 
@@ -104,6 +123,10 @@ class AttemptHistory {
   /// since an operator last sent it by hand or marked it for retry (which
   /// hands it back to the service with a fresh count).
   int failuresSinceLastSuccess(int32_t company, int64_t numreg);
+
+  /// How many attempts at the document failed since it was last sent, by
+  /// anyone (what an operator reads; the service's count above differs).
+  int failuresSinceLastSent(int32_t company, int64_t numreg);
 
   /// When the document's latest failed attempt started, if any.
   std::optional<int64_t> lastFailureMs(int32_t company, int64_t numreg);

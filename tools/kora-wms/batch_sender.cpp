@@ -7,6 +7,7 @@
 #include "dal/picking_order_state.h"
 #include "com/registry.h"
 #include "external/host.h"
+#include "link_failure.h"
 
 namespace kora::cli {
 
@@ -33,6 +34,14 @@ std::string reasonCodeOf(plugin::SendOutcome::Kind kind) {
     case Kind::UnderWay: return std::string(reason::kUnderWay);
     case Kind::RunTimeError: return std::string(reason::kError);
     default: return {};
+  }
+}
+
+std::string_view failureCode(LinkVerdict verdict) {
+  switch (verdict) {
+    case LinkVerdict::Down: return reason::kLinkDown;
+    case LinkVerdict::CredentialsRefused: return reason::kCredentialsRefused;
+    default: return reason::kWmsRefused;
   }
 }
 
@@ -83,10 +92,12 @@ SendOutcome BatchSender::send(const DocumentRef& document) {
   outcome.kind = SendOutcome::Kind::Failed;
   if (sent.kind == plugin::SendOutcome::Kind::WmsFailed) {
     outcome.code = ExitCode::WmsFailed;
+    outcome.reasonCode = std::string(failureCode(classifyLink(sent)));
     outcome.reason = "the WMS refused or failed: KORA_WMSWS " + sent.wmsStep + " failed (" + sent.description + ")";
     return outcome;
   }
   outcome.code = ExitCode::Failed;
+  outcome.reasonCode = std::string(reason::kStoppedInState);
   outcome.reason = "the send stopped with its picking order in state " + std::to_string(outcome.order->state) +
                    (descStato.empty() ? std::string() : ": " + descStato) +
                    "; it may have reached the WMS: check the WMS before sending it again";

@@ -84,4 +84,11 @@ bool hasWmsSettings(ado::Connection& connection, int32_t company) {
   return automation::CLng(rs->value(size_t{0})) > 0;
 }
 
+std::vector<int32_t> configuredCompanies(ado::Connection& connection) {
+  auto rs = connection.execute("SELECT WM00_DITTA_CG18 FROM WM00_CONFIG ORDER BY WM00_DITTA_CG18", ado::adCmdText);
+  std::vector<int32_t> out;
+  for (; !rs->eof(); rs->moveNext()) out.push_back(automation::CLng(rs->value(size_t{0})));
+  return out;
+}
+
 }  // namespace kora::cli

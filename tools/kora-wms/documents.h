@@ -36,4 +36,7 @@ std::vector<std::string> warehousesOutsideWms(ado::Connection& connection, int32
 /// Whether the company's WMS settings exist (a WM00_CONFIG row).
 bool hasWmsSettings(ado::Connection& connection, int32_t company);
 
+/// The companies with WMS settings (a WM00_CONFIG row), in order.
+std::vector<int32_t> configuredCompanies(ado::Connection& connection);
+
 }  // namespace kora::cli

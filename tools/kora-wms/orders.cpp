@@ -1,12 +1,16 @@
 // `orders`: the picking orders of WM10_ORDPREL, as a table or as JSON.
 #include <iostream>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "attempt_history.h"
 #include "command.h"
+#include "history_view.h"
 #include "dal/picking_order_state.h"
 #include "schema_check.h"
 #include "database.h"
+#include "outcome_json.h"
 #include "picking_orders.h"
 #include "registration_number.h"
 #include "table.h"
@@ -20,32 +24,65 @@ struct OrdersOptions {
   std::string numreg;
   std::optional<int32_t> state;
   bool json = false;
+  bool latest = false;
 };
 
-void printJson(const std::vector<PickingOrder>& orders) {
+// Why each failed order failed, from the attempt history (a database older
+// than the history has none).
+using Failures = std::map<int32_t, Attempt>;
+
+Failures failuresOf(ado::Connection& db, const std::vector<PickingOrder>& orders) {
+  Failures out;
+  AttemptHistory history(db);
+  for (const auto& o : orders) {
+    if (!dal::is(o.state, dal::PickingOrderState::Failed)) continue;
+    AttemptFilter f;
+    f.company = o.company;
+    f.numreg = std::stoll(o.numreg);
+    f.orderId = o.id;
+    f.outcome = AttemptOutcome::Failed;
+    f.last = 1;
+    if (auto found = history.list(f); !found.empty()) out.emplace(o.id, found.front());
+  }
+  return out;
+}
+
+std::string whyText(const Attempt& a) {
+  return utcText(a.startedMs) + " " + (a.reasonCode.empty() ? "" : a.reasonCode + ": ") + a.reason;
+}
+
+void printJson(const std::vector<PickingOrder>& orders, const std::optional<Failures>& failures) {
   auto list = nlohmann::ordered_json::array();
   for (const auto& o : orders) {
-    list.push_back({{"id", o.id},
-                    {"company", o.company},
-                    {"numreg", o.numreg},
-                    {"sendNumber", o.sendNumber},
-                    {"masterKey", o.masterKey},
-                    {"process", o.process},
-                    {"state", o.state},
-                    {"stateName", stateName(o.state)}});
+    auto item = orderJson(o);
+    if (failures) {
+      auto f = failures->find(o.id);
+      item["failure"] = f == failures->end() ? nlohmann::ordered_json(nullptr)
+                                             : nlohmann::ordered_json{{"at", utcText(f->second.startedMs)},
+                                                                      {"reasonCode", f->second.reasonCode},
+                                                                      {"reason", f->second.reason}};
+    }
+    list.push_back(std::move(item));
   }
   std::cout << list.dump(2) << "\n";
 }
 
-void printTable(const std::vector<PickingOrder>& orders) {
+void printTable(const std::vector<PickingOrder>& orders, const std::optional<Failures>& failures) {
   if (orders.empty()) {
     std::cout << "No picking orders.\n";
     return;
   }
-  Table table({"ID", "COMPANY", "NUMREG", "SEND", "MASTER KEY", "PROCESS", "STATE"});
+  std::vector<std::string> headings{"ID", "COMPANY", "NUMREG", "SEND", "MASTER KEY", "PROCESS", "STATE"};
+  if (failures) headings.push_back("FAILED (UTC), WHY");
+  Table table(headings);
   for (const auto& o : orders) {
-    table.add({std::to_string(o.id), std::to_string(o.company), o.numreg, std::to_string(o.sendNumber), o.masterKey,
-               o.process, std::to_string(o.state) + " " + std::string(stateName(o.state))});
+    std::vector<std::string> row{std::to_string(o.id), std::to_string(o.company), o.numreg, std::to_string(o.sendNumber),
+                                 o.masterKey, o.process, std::to_string(o.state) + " " + std::string(stateName(o.state))};
+    if (failures) {
+      auto f = failures->find(o.id);
+      row.push_back(f == failures->end() ? "" : whyText(f->second));
+    }
+    table.add(row);
   }
   table.print(std::cout);
 }
@@ -54,15 +91,18 @@ ExitCode listPickingOrders(const GlobalOptions& globals, const OrdersOptions& o)
   OrderFilter filter;
   filter.company = o.company;
   filter.state = o.state;
+  filter.latestOnly = o.latest;
   if (!o.numreg.empty()) filter.numreg = parseRegistrationNumber(o.numreg);
   const DatabaseTarget target = resolveDatabase(globals);
   auto connection = openDatabase(target, Access::ReadOnly);
-  checkSchema(*connection, target, SchemaUse::OlderNoted);
+  const int schema = checkSchema(*connection, target, SchemaUse::OlderNoted);
   const auto orders = listOrders(*connection, filter);
+  std::optional<Failures> failures;
+  if (o.latest) failures = schema >= 3 ? failuresOf(*connection, orders) : Failures{};
   if (o.json) {
-    printJson(orders);
+    printJson(orders, failures);
   } else {
-    printTable(orders);
+    printTable(orders, failures);
   }
   return ExitCode::Ok;
 }
@@ -78,12 +118,16 @@ void addOrdersCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
                   "Only orders in this state: 0 recorded, 1 under way, 2 transmitted, 5 transmitted (outside), "
                   "7 voided, 99 failed")
       ->check(CLI::IsMember(std::vector<int32_t>(std::begin(dal::kPickingOrderStates), std::end(dal::kPickingOrderStates))));
+  cmd->add_flag("--latest", o->latest,
+                "One row per document: its latest picking order (with --state, the documents whose latest order is "
+                "in that state), and for a failed one when and why it failed, from the attempt history");
   cmd->add_flag("--json", o->json,
                 "Print a JSON array for scripts: objects with id, company, numreg, sendNumber, masterKey, process, "
-                "state, stateName");
+                "state, stateName; with --latest also failure (at, reasonCode, reason; null when none is recorded)");
   cmd->footer(
       "Exit codes: 0 listed (none found included); 2 the database cannot be used; 64 bad usage.\n"
-      "Examples:\n  kora-wms orders --company 1 --state 99\n  kora-wms orders --numreg 1000001 --json");
+      "Examples:\n  kora-wms orders --company 1 --latest --state 99   (the documents still failing, and why)\n"
+      "  kora-wms orders --numreg 1000001 --json");
   cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return listPickingOrders(globals, *o); }; });
 }
 

@@ -13,7 +13,10 @@ std::string_view stateName(int32_t state) { return dal::stateName(state); }
 std::vector<PickingOrder> listOrders(ado::Connection& connection, const OrderFilter& filter) {
   std::string text =
       "SELECT WM10_ID, WM10_DITTA_CG18, WM10_NUMREG_CO99, WM10_PROGINVIO, WM10_MASTERKEY, WM10_PROCESSOWMS, "
-      "WM10_INDSTATO FROM WM10_ORDPREL WHERE 1 = 1";
+      "WM10_INDSTATO FROM WM10_ORDPREL O WHERE 1 = 1";
+  if (filter.latestOnly)
+    text += " AND WM10_ID = (SELECT MAX(L.WM10_ID) FROM WM10_ORDPREL L WHERE L.WM10_DITTA_CG18 = O.WM10_DITTA_CG18 "
+            "AND L.WM10_NUMREG_CO99 = O.WM10_NUMREG_CO99)";
   std::vector<Variant> values;
   if (filter.company) {
     text += " AND WM10_DITTA_CG18 = ?";

@@ -30,6 +30,9 @@ struct OrderFilter {
   std::optional<int32_t> afterId;
   /// Only the order with this WM10_ID.
   std::optional<int32_t> id;
+  /// Only each document's latest order (the greatest WM10_ID); the other
+  /// filters apply to those.
+  bool latestOnly = false;
 
   /// The orders of one document.
   static OrderFilter document(int32_t company, int64_t numreg, std::optional<int32_t> afterId = std::nullopt) {

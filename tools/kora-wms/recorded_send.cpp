@@ -48,19 +48,45 @@ void recordQuietly(AttemptHistory* history, const Attempt& attempt) {
   }
 }
 
+namespace {
+
+// The command line's own account of a send, beside the component's lines:
+// the document, its master key, the outcome and how long it took.
+void logSend(const std::string& action, int32_t company, const DocumentRef& document, const SendOutcome& outcome,
+             int64_t durationMs) {
+  std::string text = "Document " + std::to_string(document.numreg) + " (" + document.documentCode + ") of company " +
+                     std::to_string(company) + ": ";
+  switch (outcome.kind) {
+    case SendOutcome::Kind::Sent: text += "sent"; break;
+    case SendOutcome::Kind::Failed: text += "failed: " + outcome.reason; break;
+    case SendOutcome::Kind::Skipped: text += "not sent: " + outcome.reason; break;
+  }
+  if (outcome.order)
+    text += "; master key " + outcome.order->masterKey + ", picking order " + std::to_string(outcome.order->id) +
+            " in state " + std::to_string(outcome.order->state);
+  text += "; " + std::to_string(durationMs) + " ms";
+  external::writeServiceLog("Info", "kora-wms", action, maskSecrets(text));
+}
+
+}  // namespace
+
 SendOutcome recordedSend(AttemptHistory* history, const SenderIdentity& who, const std::string& action,
                          int32_t company, const DocumentRef& document, const std::function<SendOutcome()>& send,
                          const std::function<int64_t()>& nowMs) {
   const int64_t started = nowMs();
   try {
     SendOutcome outcome = send();
-    recordQuietly(history, attemptOf(who, action, company, document, outcome, started, nowMs() - started));
+    const int64_t duration = nowMs() - started;
+    recordQuietly(history, attemptOf(who, action, company, document, outcome, started, duration));
+    logSend(action, company, document, outcome, duration);
     return outcome;
   } catch (const automation::Error& e) {
     SendOutcome failed;
     failed.reasonCode = std::string(reason::kError);
     failed.reason = e.description() + " (error " + std::to_string(e.number()) + ")";
-    recordQuietly(history, attemptOf(who, action, company, document, failed, started, nowMs() - started));
+    const int64_t duration = nowMs() - started;
+    recordQuietly(history, attemptOf(who, action, company, document, failed, started, duration));
+    logSend(action, company, document, failed, duration);
     throw;
   }
 }

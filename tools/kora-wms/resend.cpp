@@ -8,6 +8,7 @@
 #include "command.h"
 #include "dal/picking_order_state.h"
 #include "documents.h"
+#include "history_view.h"
 #include "lease.h"
 #include "reconcile_orders.h"
 #include "settle_first.h"
@@ -23,7 +24,24 @@ struct ResendOptions {
   int32_t company = 0;
   bool failed = false;
   std::string since;
+  BatchOptions batch;
 };
+
+// Why a failed document would be sent again: its failed order and the
+// reason its latest failed attempt gave.
+std::string whyResent(ado::Connection& reader, AttemptHistory& history, int32_t company, const DocumentRef& doc) {
+  const auto orders = listOrders(reader, OrderFilter::document(company, doc.numreg));
+  std::string why = orders.empty() ? std::string("its latest picking order failed")
+                                   : "its latest picking order " + std::to_string(orders.back().id) + " failed (state " +
+                                         std::to_string(orders.back().state) + ")";
+  AttemptFilter filter;
+  filter.company = company;
+  filter.numreg = doc.numreg;
+  const auto attempts = history.list(filter);
+  for (auto a = attempts.rbegin(); a != attempts.rend(); ++a)
+    if (a->outcome == AttemptOutcome::Failed) return why + "; at " + utcText(a->startedMs) + ": " + a->reason;
+  return why;
+}
 
 ExitCode resendFailed(const GlobalOptions& globals, const ResendOptions& o) {
   std::optional<std::string> since;
@@ -33,24 +51,22 @@ ExitCode resendFailed(const GlobalOptions& globals, const ResendOptions& o) {
   if (!sender.wmsEnabled())
     throw failure("the WMS integration is not active for company " + std::to_string(o.company) + ": nothing sent");
   const auto documents = failedDocuments(*session.reader, o.company, since);
-  if (documents.empty()) {
-    std::cout << "No failed documents in company " << o.company << (since ? " dated from " + *since : "") << ".\n";
-    return ExitCode::Ok;
-  }
-  std::cout << documents.size() << " failed document" << (documents.size() == 1 ? "" : "s") << " in company "
-            << o.company << ".\n";
   Leases leases(session.opener(), LeaseOwner::self("command line"));
   const int minAge = settleMinAgeSeconds();
   Reconciler reconciler(session.erp, false);
   AttemptHistory history(*session.reader);
   const SenderIdentity who = SenderIdentity::commandLine();
-  return sendMany(documents, [&](const DocumentRef& doc) {
-    return recordedSend(&history, who, "resend", o.company, doc, [&] {
-      return sendClaimed(sender, leases, o.company, doc, Due::Resend, [&](const DocumentRef& claimed) {
-        return settleFirst(reconciler, *session.reader, o.company, claimed, minAge);
-      });
-    });
-  });
+  return sendMany(
+      {"resend --failed", "failed", since ? " dated from " + *since : "", o.company, o.batch},
+      documents,
+      [&](const DocumentRef& doc) {
+        return recordedSend(&history, who, "resend", o.company, doc, [&] {
+          return sendClaimed(sender, leases, o.company, doc, Due::Resend, [&](const DocumentRef& claimed) {
+            return settleFirst(reconciler, *session.reader, o.company, claimed, minAge);
+          });
+        });
+      },
+      [&](const DocumentRef& doc) { return whyResent(*session.reader, history, o.company, doc); });
 }
 
 }  // namespace
@@ -73,6 +89,7 @@ void addResendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
             return {};
           },
           "DATE"));
+  addBatchOptions(*cmd, o->batch);
   cmd->footer(
       "Before a document is sent again the WMS is asked about its picking orders in state 0, 1 or 99: one whose "
       "process the WMS holds confirmed (or picked) is set to 2 and the document is not sent again; when the WMS "
@@ -80,10 +97,10 @@ void addResendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected
       "Each send writes a new picking order with the next send number. One line per document, a progress line on "
       "standard error when it is a terminal, and a summary (sent, failed with reasons, skipped); Ctrl-C stops "
       "after the current document.\n"
-      "Exit codes: 0 every document sent (or found sent); 1 the WMS refused or failed, or could not be asked about a "
-      "document; 2 another failure; 64 bad usage; 130 stopped by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (after the "
-      "summary). The worst code of the documents.\n"
-      "Examples:\n  kora-wms resend --company 1 --failed\n  kora-wms resend --company 1 --failed --since 2026-12-01");
+      + std::string(kBatchExitCodesHelp) + "\n"
+      + std::string(kBatchJsonHelp) + "\n"
+      "Examples:\n  kora-wms resend --company 1 --failed --dry-run\n"
+      "  kora-wms resend --company 1 --failed --since 2026-12-01 --limit 50");
   cmd->callback([&globals, &selected, o] { selected = [&globals, o] { return resendFailed(globals, *o); }; });
 }
 

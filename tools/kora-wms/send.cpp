@@ -7,6 +7,7 @@
 #include "command.h"
 #include "dal/picking_order_state.h"
 #include "documents.h"
+#include "outcome_json.h"
 #include "lease.h"
 #include "picking_orders.h"
 #include "recorded_send.h"
@@ -24,6 +25,7 @@ struct SendOptions {
   bool pending = false;
   std::string doc;
   bool force = false;
+  BatchOptions batch;  ///< --pending only, but --json
 };
 
 // Refuses a document whose earlier send may still be running or may have
@@ -69,6 +71,15 @@ ExitCode sendOne(const GlobalOptions& globals, const SendOptions& o) {
   const SendOutcome outcome = recordedSend(&history, SenderIdentity::commandLine(), "send", o.company, doc, [&] {
     return sendClaimed(sender, leases, o.company, doc, o.force ? Due::ForcedSend : Due::FirstSend);
   });
+  if (o.batch.json) {
+    const ExitCode code = outcome.kind == SendOutcome::Kind::Sent ? ExitCode::Ok : outcome.code;
+    nlohmann::ordered_json out{{"command", "send"}, {"company", o.company}};
+    out.update(outcomeJson(doc, outcome));
+    out["exitCode"] = static_cast<int>(code);
+    std::cout << out.dump(2) << "\n" << std::flush;
+    if (code == ExitCode::Ok) return code;
+    throw CliError(code, "document " + std::to_string(numreg) + " was not sent: " + outcome.reason);
+  }
   switch (outcome.kind) {
     case SendOutcome::Kind::Sent:
       std::cout << documentLabel(doc) << " sent: " << orderText(*outcome.order) << "\n";
@@ -91,19 +102,18 @@ ExitCode sendPending(const GlobalOptions& globals, const SendOptions& o) {
   BatchSender sender(session.runtime, session.erp, *session.reader, o.company);
   requireWms(sender, *session.reader, o.company);
   const auto documents = pendingDocuments(*session.reader, o.company);
-  if (documents.empty()) {
-    std::cout << "No pending documents in company " << o.company << ".\n";
-    return ExitCode::Ok;
-  }
-  std::cout << documents.size() << " pending document" << (documents.size() == 1 ? "" : "s") << " in company "
-            << o.company << ".\n";
   Leases leases(session.opener(), LeaseOwner::self("command line"));
   AttemptHistory history(*session.reader);
   const SenderIdentity who = SenderIdentity::commandLine();
-  return sendMany(documents, [&](const DocumentRef& doc) {
-    return recordedSend(&history, who, "send", o.company, doc,
-                        [&] { return sendClaimed(sender, leases, o.company, doc, Due::New); });
-  });
+  return sendMany(
+      {"send --pending", "pending", "", o.company, o.batch}, documents,
+      [&](const DocumentRef& doc) {
+        return recordedSend(&history, who, "send", o.company, doc,
+                            [&] { return sendClaimed(sender, leases, o.company, doc, Due::New); });
+      },
+      [](const DocumentRef& doc) {
+        return "no picking order yet, and type " + doc.documentCode + " is sent automatically (WM02_INDINVIO 0)";
+      });
 }
 
 }  // namespace
@@ -125,6 +135,8 @@ void addSendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) 
                               "Send even a document that counts as sent (a picking order in state 2 or 5). An order "
                               "still in state 0 or 1 is never overridden: settle it with 'kora-wms reconcile "
                               "--company N --numreg R'");
+  addBatchOptions(*cmd, o->batch);
+  for (const char* batchOnly : {"--dry-run", "--limit", "--max-link-failures"}) cmd->get_option(batchOnly)->needs(pending);
   numreg->excludes(pending);
   doc->needs(numreg);
   force->needs(numreg);
@@ -133,11 +145,14 @@ void addSendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) 
       "a warehouse outside the WMS, no goods rows). --pending prints one line per document, a progress line on "
       "standard error when it is a terminal, and a summary; Ctrl-C stops after the current document. Each document is claimed in the database "
       "first: one that another sender holds, or that was sent meanwhile, is skipped and nothing is written.\n"
-      "Exit codes: 0 sent (for --pending: every document sent); 1 the WMS refused or failed (the "
-      "picking order is in 99); 2 nothing sent for another reason; 64 bad usage; with --pending, 130 stopped by "
-      "Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (after the summary). --pending exits with the worst code of its "
-      "documents.\n"
-      "Examples:\n  kora-wms send --company 1 --numreg 1000001\n  kora-wms send --company 1 --pending");
+      "For one document, exit codes: 0 sent; 1 the WMS refused or failed (the picking order is in 99); 2 nothing "
+      "sent for another reason; 64 bad usage. With --json the outcome is printed as a JSON object even when it "
+      "fails (command, company, numreg, documentCode, result, reasonCode, reason, pickingOrder, exitCode); an "
+      "error before the send prints no JSON, only its line on standard error.\n"
+      "For --pending: " + std::string(kBatchExitCodesHelp.substr(kBatchExitCodesHelp.find(':') + 2)) + "\n" +
+      std::string(kBatchJsonHelp) + "\n"
+      "Examples:\n  kora-wms send --company 1 --numreg 1000001\n  kora-wms send --company 1 --pending --dry-run\n"
+      "  kora-wms send --company 1 --pending --limit 100 --json");
   cmd->callback([&globals, &selected, o] {
     if (o->numreg.empty() && !o->pending)
       throw CLI::ValidationError("send: give --numreg R for one document, or --pending for every pending one");

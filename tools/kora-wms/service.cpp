@@ -34,10 +34,6 @@ constexpr const char* kLogProcedure = "serve";
 constexpr int64_t kDayMs = 86'400'000;
 constexpr int64_t kPruneEveryMs = 3'600'000;
 
-bool skippedForGood(std::string_view code) {
-  return code == reason::kNotConfigured || code == reason::kWarehouseOutsideWms || code == reason::kNoGoodsRows;
-}
-
 std::string errorText(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
@@ -368,7 +364,7 @@ std::vector<Service::Job> Service::dueDocuments(Company& c, int64_t& nextDueMs) 
     for (auto& doc : pendingDocuments(*c.reader, c.code)) {
       // Skipped for good: not again until its data (or the company's WMS settings) change.
       if (auto last = history.latest(c.code, doc.numreg);
-          last && last->outcome == AttemptOutcome::Skipped && skippedForGood(last->reasonCode) &&
+          last && last->outcome == AttemptOutcome::Skipped && reason::isLastingSkip(last->reasonCode) &&
           last->fingerprint == documentFingerprint(*c.reader, c.code, doc.numreg))
         continue;
       jobs.push_back({c.code, std::move(doc), false});
@@ -455,7 +451,7 @@ void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
     if (outcome.elsewhere != SendOutcome::Elsewhere::No) return;
     Attempt attempt = attemptOf(who, job.retry ? "resend" : "send", job.company, job.document, outcome, started,
                                 clock_.nowMs() - started);
-    if (skippedForGood(outcome.reasonCode))
+    if (reason::isLastingSkip(outcome.reasonCode))
       attempt.fingerprint = documentFingerprint(*w.reader, job.company, job.document.numreg);
     AttemptHistory history(*w.reader);
     recordQuietly(&history, attempt);

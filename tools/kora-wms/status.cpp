@@ -1,8 +1,13 @@
-// `status --company N --numreg R`: one document's state, its picking orders
-// and its latest attempts with their reasons.
+// `status [--company N]`: each company at a glance; `status --company N
+// --numreg R`: one document's state, its picking orders and its latest
+// attempts with their reasons.
+#include <algorithm>
 #include <iostream>
+#include <sstream>
 
 #include "command.h"
+#include "company_status.h"
+#include "outcome_json.h"
 #include "dal/picking_order_state.h"
 #include "documents.h"
 #include "history_view.h"
@@ -22,7 +27,116 @@ struct StatusOptions {
   std::optional<int32_t> company;
   std::string numreg;
   bool json = false;
+  bool noWms = false;
 };
+
+const char* verdictName(LinkVerdict v) {
+  switch (v) {
+    case LinkVerdict::Answered: return "answers";
+    case LinkVerdict::Down: return "down";
+    case LinkVerdict::CredentialsRefused: return "credentials-refused";
+    case LinkVerdict::PasswordUnusable: return "password-unusable";
+  }
+  return "";
+}
+
+nlohmann::ordered_json countsJson(const std::map<int32_t, int64_t>& counts) {
+  auto out = nlohmann::ordered_json::array();
+  for (const auto& [state, n] : counts) out.push_back({{"state", state}, {"stateName", stateName(state)}, {"count", n}});
+  return out;
+}
+
+std::string countsText(const std::map<int32_t, int64_t>& counts) {
+  if (counts.empty()) return "none";
+  std::string out;
+  for (const auto& [state, n] : counts)
+    out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + std::string(stateName(state)) + " (" +
+           std::to_string(state) + ")";
+  return out;
+}
+
+nlohmann::ordered_json companyJson(const CompanyStatus& c) {
+  auto failed = nlohmann::ordered_json::array();
+  for (const auto& f : c.failed)
+    failed.push_back({{"numreg", f.order.numreg},
+                      {"pickingOrder", orderJson(f.order)},
+                      {"lastFailure", f.lastFailure ? attemptJson(*f.lastFailure) : nlohmann::ordered_json(nullptr)},
+                      {"failuresSinceLastSent", f.failuresSinceLastSent},
+                      {"needsAttention", f.needsAttention}});
+  nlohmann::ordered_json wms = nullptr;
+  if (c.wms)
+    wms = {{"verdict", verdictName(*c.wms)},
+           {"reason", c.wmsDescription.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(c.wmsDescription)}};
+  return {{"company", c.company},
+          {"active", c.active},
+          {"wms", wms},
+          {"ordersByState", countsJson(c.ordersByState)},
+          {"pendingDocuments", c.pending},
+          {"documentsByLatestState", countsJson(c.documentsByLatestState)},
+          {"failedDocuments", failed},
+          {"lastSent", c.lastSent ? attemptJson(*c.lastSent) : nlohmann::ordered_json(nullptr)}};
+}
+
+void printCompany(const CompanyStatus& c) {
+  std::cout << "Company " << c.company << ": the WMS integration is " << (c.active ? "active" : "not active");
+  if (c.wms) std::cout << "; " << (*c.wms == LinkVerdict::Answered ? "the WMS answers" : linkVerdictText(*c.wms))
+                       << (c.wmsDescription.empty() || *c.wms == LinkVerdict::Answered ? "" : " (" + c.wmsDescription + ")");
+  std::cout << "\n  Picking orders: " << countsText(c.ordersByState) << "\n";
+  std::cout << "  Documents: " << c.pending << " waiting to be sent; by their latest order: "
+            << countsText(c.documentsByLatestState) << "\n";
+  std::cout << "  Last sent: "
+            << (c.lastSent ? utcText(c.lastSent->startedMs) + ", document " + std::to_string(c.lastSent->numreg) +
+                                 (c.lastSent->orderId ? ", picking order " + std::to_string(*c.lastSent->orderId) : "") +
+                                 " (" + std::string(senderName(c.lastSent->sender)) + " " + c.lastSent->instance + ")"
+                           : std::string("none recorded"))
+            << "\n";
+  if (c.failed.empty()) return;
+  const auto attention = std::count_if(c.failed.begin(), c.failed.end(), [](const auto& f) { return f.needsAttention; });
+  std::cout << "  Failed documents: " << c.failed.size();
+  if (attention) std::cout << ", " << attention << " needing attention (the service stopped retrying them)";
+  std::cout << "; send them again with 'kora-wms resend --company " << c.company << " --failed'\n";
+  Table table({"NUMREG", "ORDER", "FAILED (UTC)", "FAILURES", "WHY"});
+  for (const auto& f : c.failed) {
+    std::string why = f.lastFailure ? (f.lastFailure->reasonCode.empty() ? "" : f.lastFailure->reasonCode + ": ") +
+                                          f.lastFailure->reason
+                                    : "(not recorded)";
+    if (f.needsAttention) why = "NEEDS ATTENTION; " + why;
+    table.add({f.order.numreg, std::to_string(f.order.id), f.lastFailure ? utcText(f.lastFailure->startedMs) : "",
+               std::to_string(f.failuresSinceLastSent), why});
+  }
+  std::ostringstream text;
+  table.print(text);
+  std::istringstream lines(text.str());
+  for (std::string line; std::getline(lines, line);) std::cout << "    " << line << "\n";
+}
+
+ExitCode runCompanyStatus(const GlobalOptions& globals, const StatusOptions& o) {
+  ComponentSession session(globals, SchemaUse::OlderNoted, Access::ReadOnly);
+  std::vector<int32_t> companies;
+  if (o.company) {
+    if (!hasWmsSettings(*session.reader, *o.company))
+      throw failure("company " + std::to_string(*o.company) + " has no WMS settings (no WM00_CONFIG row): set them "
+                    "with 'kora-wms config set --company " + std::to_string(*o.company) + " ...'");
+    companies.push_back(*o.company);
+  } else {
+    companies = configuredCompanies(*session.reader);
+  }
+  std::vector<CompanyStatus> statuses;
+  for (int32_t company : companies)
+    statuses.push_back(readCompanyStatus(session, company, !o.noWms, session.schemaVersion));
+  if (o.json) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& c : statuses) list.push_back(companyJson(c));
+    std::cout << nlohmann::ordered_json{{"generatedAt", utcText(systemNowMs())}, {"companies", list}}.dump(2) << "\n";
+    return ExitCode::Ok;
+  }
+  if (statuses.empty()) std::cout << "No company has WMS settings (WM00_CONFIG is empty).\n";
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    if (i) std::cout << "\n";
+    printCompany(statuses[i]);
+  }
+  return ExitCode::Ok;
+}
 
 // What the document is now, in a word the operator acts on.
 std::string documentState(const std::vector<PickingOrder>& orders, const std::optional<Attempt>& latest) {
@@ -57,13 +171,11 @@ ExitCode runStatus(const GlobalOptions& globals, const StatusOptions& o) {
   filter.last = kLatestAttempts;
   const auto attempts = history.list(filter);
   const std::optional<Attempt> latest = attempts.empty() ? std::nullopt : std::optional(attempts.back());
-  const int failures = history.failuresSinceLastSuccess(*o.company, numreg);
+  const int failures = history.failuresSinceLastSent(*o.company, numreg);
   const std::string state = documentState(orders, latest);
   if (o.json) {
     auto orderList = nlohmann::ordered_json::array();
-    for (const auto& p : orders)
-      orderList.push_back({{"id", p.id}, {"sendNumber", p.sendNumber}, {"masterKey", p.masterKey},
-                           {"state", p.state}, {"stateName", stateName(p.state)}});
+    for (const auto& p : orders) orderList.push_back(orderJson(p));
     auto attemptList = nlohmann::ordered_json::array();
     for (const auto& a : attempts) attemptList.push_back(attemptJson(a));
     nlohmann::ordered_json out{{"company", *o.company},           {"numreg", std::to_string(numreg)},
@@ -91,18 +203,29 @@ ExitCode runStatus(const GlobalOptions& globals, const StatusOptions& o) {
 
 void addStatusCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) {
   auto o = std::make_shared<StatusOptions>();
-  auto* cmd = app.add_subcommand("status", "Show a document's state, its picking orders and its latest attempts");
-  cmd->add_option("--company", o->company, "Company code")->required();
-  cmd->add_option("--numreg", o->numreg, "Registration number of the document");
-  cmd->add_flag("--json", o->json,
-                "Print a JSON object: company, numreg, documentCode, state, failuresSinceLastSent, orders, "
-                "latestAttempts");
-  cmd->footer("States: new, not sent (with the reason code), under way, sent, failed, needs attention (the service "
-              "stopped retrying it: send it again by hand), voided.");
+  auto* cmd = app.add_subcommand(
+      "status", "Show each company at a glance, or one document's state, its picking orders and its latest attempts");
+  cmd->add_option("--company", o->company, "Company code (default: every company with WMS settings)");
+  auto* numreg = cmd->add_option("--numreg", o->numreg, "Registration number of one document (needs --company)");
+  cmd->add_flag("--no-wms", o->noWms, "Do not ask the WMS whether it answers (a company view that reads only the database)");
+  cmd->add_flag("--json", o->json, "Print a JSON object (its shape is below)");
+  numreg->needs("--company");
+  cmd->footer(
+      "A company: whether its integration is active and its WMS answers (a login and one question, nothing "
+      "written), its picking orders by state, its documents waiting to be sent and by their latest order, the "
+      "last document sent, and the documents whose latest order failed, with when and why and how often since "
+      "they were last sent; those the service stopped retrying need attention. JSON: {generatedAt, companies: "
+      "[{company, active, wms {verdict: answers, down, credentials-refused or password-unusable; reason} or null, "
+      "ordersByState [{state, stateName, count}], pendingDocuments, documentsByLatestState, failedDocuments "
+      "[{numreg, pickingOrder, lastFailure, failuresSinceLastSent, needsAttention}], lastSent}]}.\n"
+      "A document (--numreg): new, not sent (with the reason code), under way, sent, failed, needs attention "
+      "(the service stopped retrying it: send it again by hand), voided. JSON: {company, numreg, documentCode, "
+      "state, failuresSinceLastSent, orders, latestAttempts}.\n"
+      "Times are UTC (ISO 8601). Exit codes: 0 shown; 2 the database cannot be used or the company has no WMS "
+      "settings; 64 bad usage.\n"
+      "Examples:\n  kora-wms status\n  kora-wms status --company 1 --numreg 1000001 --json");
   cmd->callback([&globals, &selected, o] {
-    // The company-wide view comes separately; for now one document at a time.
-    if (o->numreg.empty()) throw CLI::ValidationError("status: give --numreg R (one document's status)");
-    selected = [&globals, o] { return runStatus(globals, *o); };
+    selected = [&globals, o] { return o->numreg.empty() ? runCompanyStatus(globals, *o) : runStatus(globals, *o); };
   });
 }
 

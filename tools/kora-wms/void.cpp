@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "command.h"
+#include "outcome_json.h"
 #include "recorded_send.h"
 #include "registration_number.h"
 #include "session.h"
@@ -37,7 +38,12 @@ struct VoidOptions {
   int32_t company = 0;
   std::string numreg;
   bool yes = false;
+  bool json = false;
 };
+
+const char* voidResultName(ExitCode code) {
+  return code == ExitCode::Ok ? "voided" : code == ExitCode::WmsFailed ? "wms-refused" : "not-voided";
+}
 
 // Asks on the terminal, in the command line's language, with No as the
 // answer to Enter; the form's own question is then answered with it.
@@ -71,8 +77,18 @@ ExitCode runVoid(const GlobalOptions& globals, const VoidOptions& o) {
     AttemptHistory history(*session.reader);
     recordQuietly(&history, voidAttempt(o.company, numreg, result, started, systemNowMs() - started));
   }
+  if (o.json)
+    std::cout << nlohmann::ordered_json{{"command", "void"},
+                                        {"company", o.company},
+                                        {"numreg", std::to_string(numreg)},
+                                        {"result", voidResultName(result.code)},
+                                        {"message", result.text},
+                                        {"pickingOrder", result.order ? orderJson(*result.order) : nullptr},
+                                        {"exitCode", static_cast<int>(result.code)}}
+                     .dump(2)
+              << "\n" << std::flush;
   if (result.code != ExitCode::Ok) throw CliError(result.code, result.text);
-  std::cout << result.text << "\n";
+  if (!o.json) std::cout << result.text << "\n";
   return ExitCode::Ok;
 }
 
@@ -86,6 +102,10 @@ void addVoidCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) 
   cmd->add_flag("--yes", o->yes,
                 "Void without asking (needed without a terminal); otherwise the terminal asks \"Void the WMS process "
                 "of document R (master key K)? [y/N]\", and Enter means No");
+  cmd->add_flag("--json", o->json,
+                "Print a JSON object: command, company, numreg, result (voided, wms-refused, not-voided), message, "
+                "pickingOrder, exitCode; an error before the void (nothing to void, declined) prints no JSON, only "
+                "its line on standard error");
   cmd->footer(
       "The plug-in asks the WMS whether the process of the document's transmitted picking order may be voided, "
       "asks you, voids it, asks the WMS again, and sets the picking order to state 7 (voided).\n"
