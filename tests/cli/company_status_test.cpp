@@ -57,7 +57,7 @@ TEST_F(CompanyStatus, TextSaysWhatFailedAndWhetherTheWmsAnswers) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const char* line : {"Company 1: the WMS integration is active; the WMS answers\n",
                            "  Documents: 1 waiting to be sent; by their latest order: 2 transmitted (2), 1 failed (99)\n",
-                           "  Last sent: 20", ", document 1000004, picking order 5 (command command line)\n",
+                           "  Last sent: 20", ", document 1000004, picking order 5 (the command line, user ",
                            "  Failed documents: 1; send them again with 'kora-wms resend --company 1 --failed'\n",
                            "    1000003  4      20", "link-down: the WMS refused or failed"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;

@@ -210,7 +210,7 @@ TEST_F(BadArguments, HelpIsWrappedToTheWidthBetweenWordsWithExamplesAndItsOwnExi
 }
 
 TEST_F(BadArguments, HelpAnswersWithTheExitCodes) {
-  for (const char* command : {"send", "resend", "orders", "void", "wms-enabled", "demo", "init-db", "check"}) {
+  for (const char* command : {"send", "resend", "orders", "void", "wms-enabled", "demo", "init-db", "check", "status"}) {
     SCOPED_TRACE(command);
     CliRun r = run({command, "--help"});
     EXPECT_EQ(r.exitCode, 0);

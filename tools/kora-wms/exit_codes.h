@@ -6,8 +6,9 @@
 
 namespace kora::cli {
 
-/// What kora-wms answers to its caller. A command over many documents exits
-/// with the worst code of its documents (Failed over WmsFailed over Ok).
+/// What kora-wms answers to its caller. reconcile exits with the worst code
+/// of its orders (Failed over WmsFailed over Ok); send --pending and resend
+/// --failed tell an outage from a document's failure (batch_tally.h).
 enum class ExitCode : int {
   Ok = 0,           ///< the command did what it was asked
   WmsFailed = 1,    ///< the WMS refused or failed (the picking order says so)
@@ -27,8 +28,9 @@ inline ExitCode worst(ExitCode a, ExitCode b) {
 /// The table of exit codes, for help texts.
 inline constexpr std::string_view kExitCodesHelp =
     "Exit codes: 0 success; 1 the WMS refused or failed; 2 any other failure (nothing sent included); "
-    "64 bad usage; 130 stopped by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (after the summary). A command over many "
-    "documents exits with the worst code of its documents.";
+    "64 bad usage; 130 stopped by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (after the summary). send --pending and "
+    "resend --failed exit 1 for an outage of the WMS link, 2 for a document's own failure, 0 when they sent all "
+    "they could (see their --help).";
 
 /// A failure the command line reports in one line on stderr, with the exit
 /// code it ends with. The message says what is wrong and what to do.

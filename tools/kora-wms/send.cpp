@@ -145,11 +145,11 @@ void addSendCommand(CLI::App& app, const GlobalOptions& globals, Run& selected) 
       "a warehouse outside the WMS, no goods rows). --pending prints one line per document, a progress line on "
       "standard error when it is a terminal, and a summary; Ctrl-C stops after the current document. Each document is claimed in the database "
       "first: one that another sender holds, or that was sent meanwhile, is skipped and nothing is written.\n"
-      "For one document, exit codes: 0 sent; 1 the WMS refused or failed (the picking order is in 99); 2 nothing "
+      "Exit codes for one document: 0 sent; 1 the WMS refused or failed (the picking order is in 99); 2 nothing "
       "sent for another reason; 64 bad usage. With --json the outcome is printed as a JSON object even when it "
       "fails (command, company, numreg, documentCode, result, reasonCode, reason, pickingOrder, exitCode); an "
       "error before the send prints no JSON, only its line on standard error.\n"
-      "For --pending: " + std::string(kBatchExitCodesHelp.substr(kBatchExitCodesHelp.find(':') + 2)) + "\n" +
+      "Exit codes for --pending: " + std::string(kBatchExitCodesHelp.substr(kBatchExitCodesHelp.find(':') + 2)) + "\n" +
       std::string(kBatchJsonHelp) + "\n"
       "Examples:\n  kora-wms send --company 1 --numreg 1000001\n  kora-wms send --company 1 --pending --dry-run\n"
       "  kora-wms send --company 1 --pending --limit 100 --json");

@@ -55,6 +55,12 @@ std::string countsText(const std::map<int32_t, int64_t>& counts) {
   return out;
 }
 
+// "the command line, user ada" or "service instance east-1".
+std::string senderText(const Attempt& a) {
+  if (a.sender == SenderKind::Service) return "service instance " + a.instance;
+  return "the command line" + (a.user.empty() ? std::string() : ", user " + a.user);
+}
+
 nlohmann::ordered_json companyJson(const CompanyStatus& c) {
   auto failed = nlohmann::ordered_json::array();
   for (const auto& f : c.failed)
@@ -87,7 +93,7 @@ void printCompany(const CompanyStatus& c) {
   std::cout << "  Last sent: "
             << (c.lastSent ? utcText(c.lastSent->startedMs) + ", document " + std::to_string(c.lastSent->numreg) +
                                  (c.lastSent->orderId ? ", picking order " + std::to_string(*c.lastSent->orderId) : "") +
-                                 " (" + std::string(senderName(c.lastSent->sender)) + " " + c.lastSent->instance + ")"
+                                 " (" + senderText(*c.lastSent) + ")"
                            : std::string("none recorded"))
             << "\n";
   if (c.failed.empty()) return;

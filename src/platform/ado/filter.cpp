@@ -474,7 +474,47 @@ bool evaluate(const Filter::Node& n, const Variant* row) {
 Filter::Filter(std::unique_ptr<Node> root) : root_(std::move(root)) {}
 Filter::~Filter() = default;
 
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+// "FIELD = 123", the criteria a loop over rows sets once a row, read without
+// the general parser; none for any other text, or a name that is not a
+// field, which the parser then reads (and refuses) as it reads every text.
+NodePtr wholeNumberEquality(std::string_view s, const RowStore& store) {
+  size_t i = 0;
+  while (i < s.size() && isSpace(s[i])) ++i;
+  const size_t nameStart = i;
+  if (i == s.size() || !isLetter(s[i])) return nullptr;
+  while (i < s.size() && (isLetter(s[i]) || isDigit(s[i]))) ++i;
+  const std::string_view name = s.substr(nameStart, i - nameStart);
+  if (sameWord(name, "AND") || sameWord(name, "OR")) return nullptr;
+  while (i < s.size() && isSpace(s[i])) ++i;
+  if (i == s.size() || s[i] != '=') return nullptr;
+  ++i;
+  while (i < s.size() && isSpace(s[i])) ++i;
+  const size_t numberStart = i;
+  if (i < s.size() && s[i] == '-') ++i;
+  const size_t digitsStart = i;
+  while (i < s.size() && isDigit(s[i])) ++i;
+  if (i == digitsStart || i - digitsStart > 18) return nullptr;
+  const std::string_view number = s.substr(numberStart, i - numberStart);
+  while (i < s.size() && isSpace(s[i])) ++i;
+  if (i != s.size()) return nullptr;
+  const auto index = store.find(name);
+  if (!index) return nullptr;
+  auto node = std::make_unique<Filter::Node>();
+  node->field = *index;
+  node->op = Op::Eq;
+  node->value = numberValue(std::string(number));
+  return node;
+}
+
+}  // namespace
+
 std::shared_ptr<const Filter> Filter::parse(std::string_view criteria, const RowStore& store) {
+  if (auto simple = wholeNumberEquality(criteria, store)) return std::shared_ptr<const Filter>(new Filter(std::move(simple)));
   Parser parser(criteria, store);
   return std::shared_ptr<const Filter>(new Filter(parser.parse()));
 }

@@ -29,6 +29,7 @@ bool sameNameNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 void FieldList::append(FieldInfo info) {
+  first_.push_back(!findHashed(info.name));
   fields_.push_back(std::move(info));
   if (fields_.size() < kLinearSearchLimit) return;
   // The first of two same-named columns wins, as the linear search does.
@@ -39,6 +40,16 @@ void FieldList::append(FieldInfo info) {
 }
 
 std::optional<size_t> FieldList::find(std::string_view name) const {
+  const auto address = reinterpret_cast<std::uintptr_t>(name.data());
+  auto& slot = memo_[(address ^ (address >> 7) ^ name.size()) % kMemoSlots];
+  const uint32_t held = slot.load(std::memory_order_relaxed);
+  if (held != 0 && held <= fields_.size() && first_[held - 1] && fields_[held - 1].name == name) return held - 1;
+  const auto found = findHashed(name);
+  if (found) slot.store(static_cast<uint32_t>(*found + 1), std::memory_order_relaxed);
+  return found;
+}
+
+std::optional<size_t> FieldList::findHashed(std::string_view name) const {
   if (fields_.size() < kLinearSearchLimit) {
     // Callers mostly spell a name as the column has it: a comparison of
     // bytes settles that, the case-blind one runs only when it fails.
@@ -48,7 +59,17 @@ std::optional<size_t> FieldList::find(std::string_view name) const {
     }
     return std::nullopt;
   }
-  auto it = byName_.find(lowerName(name));
+  // Lower-cased on the stack: a lookup allocates nothing.
+  char lower[64];
+  if (name.size() > sizeof lower) {
+    auto it = byName_.find(lowerName(name));
+    return it == byName_.end() ? std::nullopt : std::optional<size_t>(it->second);
+  }
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  auto it = byName_.find(std::string_view(lower, name.size()));
   if (it == byName_.end()) return std::nullopt;
   return it->second;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,10 @@ namespace kora::ado::detail {
 /// list; a list is changed only while one store alone holds it.
 class FieldList {
  public:
+  FieldList() = default;
+  FieldList(const FieldList& other) : fields_(other.fields_), first_(other.first_), byName_(other.byName_) {}
+  FieldList& operator=(const FieldList&) = delete;
+
   void append(FieldInfo info);
   size_t size() const { return fields_.size(); }
   const FieldInfo& operator[](size_t index) const { return fields_[index]; }
@@ -28,10 +34,26 @@ class FieldList {
   std::optional<size_t> find(std::string_view name) const;
 
  private:
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::optional<size_t> findHashed(std::string_view name) const;
+
   std::vector<FieldInfo> fields_;
+  // Whether each field is the first of its name (ignoring case): only those
+  // can be found.
+  std::vector<bool> first_;
   // Lower-case name -> index, built once there are enough fields for a
   // linear search to cost more than hashing.
-  std::unordered_map<std::string, size_t> byName_;
+  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> byName_;
+  // Recent answers by where the asked name lies in memory: a row loop asks
+  // for the same literals row after row. A slot is only a hint, taken when
+  // the field it names has exactly the bytes asked for; clones share the
+  // list across threads, hence the relaxed atomics.
+  // Each slot holds an index plus one (0: empty).
+  static constexpr size_t kMemoSlots = 32;
+  mutable std::array<std::atomic<uint32_t>, kMemoSlots> memo_{};
 };
 
 /// The rows of a recordset, shared by the recordset and its clones. Cells are

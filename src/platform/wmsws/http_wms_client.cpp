@@ -337,7 +337,7 @@ void HttpWmsClient::queueRows(std::string_view op, const external::ProcessBodyLi
     if (!wrong) wrong = disagreement("CompanyCode", row.CompanyCode, session_->companyCode());
     if (wrong) return fail(op, errc::kBadArgument, where + ": " + *wrong + " (the process's)");
     if (!added.empty() || !batch_.empty()) added += ',';
-    added += toJson(row).dump();
+    appendJson(row, added);
   }
   batch_ += added;
   batchRows_ += rows.rows.size();

@@ -20,17 +20,96 @@ void put(json& j, const char* name, const external::Prop<automation::Date>& valu
 
 // A Single goes out as the shortest decimal that reads back as the same
 // float (3.1f as 3.1, not 3.0999999046325684).
+double shortestOf(const char* name, float value);
+
 void put(json& j, const char* name, const external::Prop<float>& value) {
-  if (!value) return;
-  if (!std::isfinite(*value)) throw std::invalid_argument(std::string(name) + " is not a finite number");
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *value);
-  double shortest = 0;
-  std::from_chars(buf, end, shortest);
-  j[name] = shortest;
+  if (value) j[name] = shortestOf(name, *value);
 }
 
+double shortestOf(const char* name, float value) {
+  if (!std::isfinite(value)) throw std::invalid_argument(std::string(name) + " is not a finite number");
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  double shortest = 0;
+  std::from_chars(buf, end, shortest);
+  return shortest;
+}
+
+/// Writes the members of one object in the order given, which must be the
+/// order of their names (as a JSON object's dump lists them).
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+  ~ObjectWriter() { out_ += '}'; }
+
+  void put(std::string_view name, const external::Prop<std::string>& value) {
+    if (!value) return;
+    key(name);
+    // Text that needs no escape and no check of its encoding goes as it is;
+    // anything else the JSON library writes (and refuses) as it always has.
+    for (const unsigned char c : *value) {
+      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+        out_ += json(*value).dump();
+        return;
+      }
+    }
+    out_ += '"';
+    out_ += *value;
+    out_ += '"';
+  }
+  void put(std::string_view name, const external::Prop<int32_t>& value) {
+    if (!value) return;
+    key(name);
+    char buf[16];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *value);
+    out_.append(buf, end);
+  }
+  void put(std::string_view name, const external::Prop<float>& value) {
+    if (!value) return;
+    const double shortest = shortestOf(name.data(), *value);
+    key(name);
+    out_ += json(shortest).dump();
+  }
+
+ private:
+  void key(std::string_view name) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+  }
+  std::string& out_;
+  bool first_ = true;
+};
+
 }  // namespace
+
+void appendJson(const external::ProcessBodyRow& r, std::string& out) {
+  ObjectWriter w(out);
+  // By name, as the JSON library orders an object's members.
+  w.put("CompanyCode", r.CompanyCode);
+  w.put("ItemCode", r.ItemCode);
+  w.put("ItemOption", r.ItemOption);
+  w.put("JobOrderCode", r.JobOrderCode);
+  w.put("LinkedWarehouseCode", r.LinkedWarehouseCode);
+  w.put("LotCode", r.LotCode);
+  w.put("LotProgressive", r.LotProgressive);
+  w.put("MasterKey", r.MasterKey);
+  w.put("PhaseCode", r.PhaseCode);
+  w.put("ProjectCode", r.ProjectCode);
+  w.put("Quantity1", r.Quantity1);
+  w.put("Quantity2", r.Quantity2);
+  w.put("ReferenceNode", r.ReferenceNode);
+  w.put("RowNumber", r.RowNumber);
+  w.put("SerialNumber", r.SerialNumber);
+  w.put("SubJobOrderCode", r.SubJobOrderCode);
+  w.put("SubProjectCode", r.SubProjectCode);
+  w.put("UnitOfMeasure1", r.UnitOfMeasure1);
+  w.put("UnitOfMeasure2", r.UnitOfMeasure2);
+  w.put("WarehouseCode", r.WarehouseCode);
+  w.put("WmsLocation", r.WmsLocation);
+}
 
 json toJson(const external::ProcessHeader& h) {
   json j = json::object();

@@ -15,4 +15,9 @@ nlohmann::json toJson(const external::ProcessHeader& header);
 nlohmann::json toJson(const external::ProcessBodyRow& row);
 nlohmann::json toJson(const external::SerialNumberRecord& record);
 
+/// Appends `toJson(row).dump()` to `out`, the same bytes (keys in the same
+/// order), without building the JSON value: a body of ten thousand rows
+/// spends most of its time here.
+void appendJson(const external::ProcessBodyRow& row, std::string& out);
+
 }  // namespace kora::wmsws

@@ -20,6 +20,8 @@ struct FilterCase {
 TEST(RecordsetFilter, CriteriaSelectTheMatchingRows) {
   const FilterCase cases[] = {
       {"ID = 3", {3}},
+      {"  id=3  ", {3}},  // names ignore case; spaces around anything
+      {"ID = 003", {3}},
       {"QTY > 500", {2, 3, 5}},
       {"QTY >= 600 AND QTY < 700", {2, 5}},
       {"qty > 700.4", {3}},
