@@ -22,6 +22,7 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service as ChromeService
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions as ec
 from selenium.webdriver.support.ui import WebDriverWait
@@ -137,12 +138,31 @@ class OperatorPageInChromium(unittest.TestCase):
         with sqlite3.connect("file:%s?mode=ro" % cls.db, uri=True) as c:
             return c.execute(sql, values).fetchone()[0]
 
+    # The page redraws itself every 10 s and after each action: what it shows
+    # is read in one script call, and an element is looked up again when a
+    # redraw replaced it between finding and clicking.
     def wait(self, condition):
-        return WebDriverWait(self.browser, WAIT_S).until(condition)
+        return WebDriverWait(self.browser, WAIT_S, ignored_exceptions=[StaleElementReferenceException]).until(condition)
+
+    def text_of(self, css):
+        return self.browser.execute_script(
+            "const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", css)
+
+    def texts_of(self, css):
+        return self.browser.execute_script(
+            "return Array.from(document.querySelectorAll(arguments[0])).map(e => e.textContent);", css)
+
+    def click(self, css):
+        for _ in range(50):
+            try:
+                self.browser.find_element(By.CSS_SELECTOR, css).click()
+                return
+            except StaleElementReferenceException:
+                time.sleep(0.1)
+        raise AssertionError("could not click " + css)
 
     def shown_count(self, label):
-        return int(self.browser.find_element(
-            By.CSS_SELECTOR, '[data-company="1"] [data-count="%s"] b' % label).text)
+        return int(self.text_of('[data-company="1"] [data-count="%s"] b' % label))
 
     def test_the_page_shows_the_database_and_acts_only_with_the_token(self):
         b = self.browser
@@ -155,31 +175,31 @@ class OperatorPageInChromium(unittest.TestCase):
         self.assertEqual(self.shown_count("sent"), 3)
         self.assertEqual(self.shown_count("failed"), 1)
         self.assertEqual(self.shown_count("needs attention"), 0)
-        self.assertEqual(b.find_element(By.CSS_SELECTOR, '[data-company="1"] [data-breaker]').get_attribute(
-            "data-breaker"), "closed")
+        self.assertEqual(b.execute_script(
+            "return document.querySelector('[data-company=\"1\"] [data-breaker]').dataset.breaker;"), "closed")
 
         # The failed document, with the reason the history holds.
         failed = self.count("SELECT WM10_NUMREG_CO99 FROM WM10_ORDPREL WHERE WM10_INDSTATO = 99")
         reason = self.count("SELECT WM12_REASON FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'failed'")
-        row = b.find_element(By.CSS_SELECTOR, '#documents tr[data-numreg="%d"]' % failed)
-        self.assertIn("failed", row.text)
+        row = '#documents tr[data-numreg="%d"]' % failed
+        self.assertIn("failed", self.text_of(row))
         self.assertTrue(reason)
-        self.assertEqual(row.find_element(By.CSS_SELECTOR, "td.reason").text, reason)
+        self.assertEqual(self.text_of(row + " td.reason"), reason)
 
         # Its timeline after a click.
-        row.find_element(By.CSS_SELECTOR, "[data-timeline]").click()
+        self.click(row + " [data-timeline]")
         self.wait(ec.visibility_of_element_located((By.ID, "timeline-panel")))
-        self.wait(lambda d: len(d.find_elements(By.CSS_SELECTOR, "#timeline-attempts tbody tr")) > 0)
-        orders = b.find_elements(By.CSS_SELECTOR, "#timeline-orders tbody tr")
+        self.wait(lambda d: self.texts_of("#timeline-attempts tbody tr"))
+        orders = self.texts_of("#timeline-orders tbody tr")
         self.assertEqual(len(orders), self.count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_NUMREG_CO99 = ?", failed))
-        self.assertIn("99", orders[0].text)
-        self.assertIn("failed", b.find_element(By.CSS_SELECTOR, "#timeline-attempts tbody tr").text)
+        self.assertIn("99 (failed)", orders[0])
+        self.assertIn("failed", self.texts_of("#timeline-attempts tbody tr")[0])
 
         # The chart, drawn with this hour's sends and failures.
-        bars = b.find_elements(By.CSS_SELECTOR, "#chart svg rect")
-        drawn = {"sent": 0, "failed": 0}
-        for bar in bars:
-            drawn[bar.get_attribute("class")] += int(bar.get_attribute("data-value"))
+        drawn = b.execute_script(
+            "const d = {sent: 0, failed: 0};"
+            "for (const r of document.querySelectorAll('#chart svg rect')) d[r.getAttribute('class')] += +r.dataset.value;"
+            "return d;")
         self.assertEqual(drawn, {"sent": 3, "failed": 1})
 
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
@@ -188,14 +208,14 @@ class OperatorPageInChromium(unittest.TestCase):
         # Without the token: refused, nothing changed.
         orders_before = self.count("SELECT COUNT(*) FROM WM10_ORDPREL")
         attempts_before = self.count("SELECT COUNT(*) FROM WM12_ATTEMPT")
-        row.find_element(By.CSS_SELECTOR, '[data-action="resend"]').click()
+        self.click(row + ' [data-action="resend"]')
         self.wait(ec.text_to_be_present_in_element((By.ID, "message"), "Refused (HTTP 401)"))
         self.assertEqual(self.count("SELECT COUNT(*) FROM WM10_ORDPREL"), orders_before)
         self.assertEqual(self.count("SELECT COUNT(*) FROM WM12_ATTEMPT"), attempts_before)
 
         # With it: sent again, the order changes in the database, recorded with the token's name.
         b.find_element(By.ID, "token").send_keys(TOKEN)
-        b.find_element(By.CSS_SELECTOR, '#documents tr[data-numreg="%d"] [data-action="resend"]' % failed).click()
+        self.click(row + ' [data-action="resend"]')
         self.wait(ec.text_to_be_present_in_element((By.ID, "message"), "Done:"))
         self.assertEqual(self.count(
             "SELECT WM10_INDSTATO FROM WM10_ORDPREL WHERE WM10_NUMREG_CO99 = ? ORDER BY WM10_ID DESC", failed), 2)
