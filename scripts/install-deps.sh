@@ -14,6 +14,9 @@ packages=(
   unixodbc-dev odbc-postgresql tdsodbc postgresql
   libcpp-httplib-dev libssl-dev openssl
   nlohmann-json3-dev libspdlog-dev libcli11-dev libtomlplusplus-dev
+  prometheus-cpp-dev libsystemd-dev
+  dpkg-dev
+  chromium chromium-driver python3-selenium
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux time curl
 )

@@ -2,7 +2,9 @@
 # Builds everything and runs every test suite, the database suites against
 # both the embedded SQLite database and a PostgreSQL server started here for
 # the run (and stopped at the end). PRESET=asan runs them under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The default preset then
+# tries the operator's page in headless Chromium and builds, unpacks and
+# starts the Debian package; the sanitizer run does not repeat them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${PRESET:-default}"
@@ -22,8 +24,20 @@ if [ "${postgres_tests:-0}" -eq 0 ]; then
   exit 1
 fi
 ctest --preset "$preset" -j2
-# The Windows DLLs under wine, once per CI run: the build is the same
-# whatever the preset, so not again under the sanitizers.
+# The heavy steps run once per CI run, with the default preset, not again
+# under the sanitizers: the operator page in headless Chromium, the Debian
+# package, and the Windows DLLs under wine (their build is the same whatever
+# the preset).
 if [ "$preset" = default ]; then
+  started=$SECONDS
+  # The screenshot is the run's artifact (docs/page.png is a copy of one).
+  # Debian's Python, which python3-selenium serves (not another one on PATH).
+  /usr/bin/python3 tests/browser/page_test.py build/default build/default/page.png
+  echo "test.sh: the browser test took $(( SECONDS - started )) s"
+  started=$SECONDS
+  scripts/package.sh
+  echo "test.sh: the package step took $(( SECONDS - started )) s"
+  started=$SECONDS
   scripts/windows-test.sh
+  echo "test.sh: the Windows step took $(( SECONDS - started )) s"
 fi

@@ -57,15 +57,17 @@ class ServeTest : public EngineTest {
     return env;
   }
 
-  /// A service in this process on the test database, with `clock`.
-  std::unique_ptr<cli::Service> service(cli::ServeSettings settings, cli::ServiceClock& clock) {
+  /// A service in this process on the test database, with `clock` (and
+  /// `metrics`, counted when given).
+  std::unique_ptr<cli::Service> service(cli::ServeSettings settings, cli::ServiceClock& clock,
+                                        cli::ServiceMetrics* metrics = nullptr) {
     env_.clear();
     env_.push_back(std::make_unique<ScopedEnv>("KORA_QRVCRYPT_KEY", key_));
     env_.push_back(std::make_unique<ScopedEnv>("KORA_SETTLE_MIN_AGE_S", "0"));
     if (engine() == Engine::Postgres)
       env_.push_back(std::make_unique<ScopedEnv>("KORA_DB_PASSWORD", std::getenv("KORA_TEST_POSTGRES_PASSWORD")));
     globals_.db = dbArgument();
-    return std::make_unique<cli::Service>(globals_, std::move(settings), clock, out_);
+    return std::make_unique<cli::Service>(globals_, std::move(settings), clock, out_, metrics);
   }
 
   /// kora-wms on the test database, started.

@@ -176,7 +176,8 @@ int failuresAfter(ado::Connection& db, int32_t company, int64_t numreg, const st
 
 int AttemptHistory::failuresSinceLastSuccess(int32_t company, int64_t numreg) {
   return failuresAfter(db_, company, numreg,
-                       "S.WM12_OUTCOME = 'sent' OR (S.WM12_SENDER = 'command' AND S.WM12_OUTCOME = 'failed')");
+                       "S.WM12_OUTCOME = 'sent' OR (S.WM12_SENDER = 'command' AND S.WM12_OUTCOME = 'failed') "
+                       "OR S.WM12_REASONCODE = 'retry-requested'");
 }
 
 int AttemptHistory::failuresSinceLastSent(int32_t company, int64_t numreg) {

@@ -37,6 +37,7 @@ inline constexpr std::string_view kWmsNotAsked = "wms-not-asked";            ///
 inline constexpr std::string_view kSendMayRun = "send-may-run";              ///< an order too young to settle
 inline constexpr std::string_view kError = "error";                         ///< a run-time error ended it
 inline constexpr std::string_view kNeedsAttention = "needs-attention";       ///< the service gave up retrying it
+inline constexpr std::string_view kRetryRequested = "retry-requested";       ///< an operator handed it back to the service
 // The cause of a failure (a picking order was written and is not in 2).
 inline constexpr std::string_view kLinkDown = "link-down";                   ///< the WMS could not be reached
 inline constexpr std::string_view kCredentialsRefused = "credentials-refused";///< the WMS refused the login
@@ -119,8 +120,8 @@ class AttemptHistory {
   std::optional<Attempt> latest(int32_t company, int64_t numreg);
 
   /// How many attempts at the document failed since it was last sent, or
-  /// since an operator last sent it by hand (which hands it back to the
-  /// service with a fresh count).
+  /// since an operator last sent it by hand or marked it for retry (which
+  /// hands it back to the service with a fresh count).
   int failuresSinceLastSuccess(int32_t company, int64_t numreg);
 
   /// How many attempts at the document failed since it was last sent, by

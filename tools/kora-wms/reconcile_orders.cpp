@@ -113,6 +113,26 @@ ExitCode Settlement::code() const {
   return wmsFault ? ExitCode::WmsFailed : ExitCode::Failed;
 }
 
+std::string_view decisionName(Settlement::Decision decision) {
+  switch (decision) {
+    case Settlement::Decision::Transmitted:
+      return "transmitted";
+    case Settlement::Decision::Failed:
+      return "failed";
+    case Settlement::Decision::VoidedFailed:
+      return "voided-failed";
+    case Settlement::Decision::Voided:
+      return "voided";
+    case Settlement::Decision::Unchanged:
+      return "unchanged";
+    case Settlement::Decision::Left:
+      return "left";
+    case Settlement::Decision::Deferred:
+      return "deferred";
+  }
+  return "left";
+}
+
 std::string decisionText(const Settlement& s, bool dryRun) {
   const std::string verb = dryRun ? "would set" : "set";
   switch (s.decision) {

@@ -74,6 +74,9 @@ struct Settlement {
 
 /// "set to 2 (transmitted)", "would void, then set to 99" ...
 std::string decisionText(const Settlement& s, bool dryRun);
+/// The decision in one word, for metrics: "transmitted", "failed",
+/// "voided-failed", "voided", "unchanged", "left", "deferred".
+std::string_view decisionName(Settlement::Decision decision);
 /// The WMS's answer for the table: "confirmed", "(no answer)" ...
 std::string wmsText(const Settlement& s);
 

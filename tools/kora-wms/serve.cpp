@@ -2,13 +2,20 @@
 // SIGTERM or SIGINT; SIGHUP reloads the settings.
 #include <signal.h>
 
+#ifdef KORA_HAVE_SYSTEMD
+#include <systemd/sd-daemon.h>
+#endif
+
 #include <atomic>
 #include <iostream>
 #include <thread>
 
 #include "command.h"
 #include "history_view.h"
+#include "operator_server.h"
 #include "service.h"
+#include "service_metrics.h"
+#include "timed_wms_client.h"
 
 namespace kora::cli {
 
@@ -22,6 +29,9 @@ struct ServeOptions {
   std::optional<int> interval;
   bool noSendNew = false;
   bool once = false;
+  std::optional<int> httpPort;
+  std::string httpAddress;
+  std::string tokenFile;
 };
 
 SettingOverrides overridesOf(const ServeOptions& o) {
@@ -35,6 +45,9 @@ SettingOverrides overridesOf(const ServeOptions& o) {
   if (!o.instance.empty()) flags["instance"] = o.instance;
   if (o.interval) flags["interval_seconds"] = std::to_string(*o.interval);
   if (o.noSendNew) flags["send_new"] = "false";
+  if (o.httpPort) flags["http_port"] = std::to_string(*o.httpPort);
+  if (!o.httpAddress.empty()) flags["http_address"] = o.httpAddress;
+  if (!o.tokenFile.empty()) flags["token_file"] = o.tokenFile;
   return flags;
 }
 
@@ -73,18 +86,60 @@ class ServiceSignals {
   std::thread thread_;
 };
 
+/// What systemd hears of the service (Type=notify): ready, alive (the
+/// watchdog), stopping. Nothing when not built with libsystemd or not run
+/// by systemd.
+class SystemdNotice {
+ public:
+  SystemdNotice() {
+#ifdef KORA_HAVE_SYSTEMD
+    uint64_t usec = 0;
+    if (sd_watchdog_enabled(0, &usec) > 0) everyMs_ = static_cast<int64_t>(usec / 2000);
+#endif
+  }
+  void ready() { notify("READY=1"); }
+  void stopping() { notify("STOPPING=1"); }
+  /// Pings the watchdog at half its interval.
+  void alive(int64_t nowMs) {
+    if (everyMs_ <= 0 || nowMs - lastMs_ < everyMs_) return;
+    lastMs_ = nowMs;
+    notify("WATCHDOG=1");
+  }
+
+ private:
+  static void notify([[maybe_unused]] const char* state) {
+#ifdef KORA_HAVE_SYSTEMD
+    sd_notify(0, state);
+#endif
+  }
+  int64_t everyMs_ = 0, lastMs_ = 0;
+};
+
 ExitCode runServe(const GlobalOptions& globals, const ServeOptions& o) {
   const std::optional<std::string> path = o.config.empty() ? std::nullopt : std::optional(o.config);
   // Refused before anything is opened or sent.
   ServeSettings settings = loadServeSettings(path, overridesOf(o));
+  std::optional<ListenSettings> listen;
+  if (settings.httpPort > 0) listen = listenSettingsOf(settings);
   ServiceSignals signals;
   SystemServiceClock clock;
-  Service service(globals, settings, clock, std::cout);
+  // Counted always; shown when the page listens.
+  ServiceMetrics metrics;
+  Service service(globals, settings, clock, std::cout, &metrics);
+  // After the service: its runtime registers the plain WMS client, which this wraps.
+  WmsCallTiming timing(metrics);
+  std::unique_ptr<OperatorServer> page;
+  if (listen) page = std::make_unique<OperatorServer>(service, metrics, std::move(*listen));
+  SystemdNotice systemd;
   std::cout << utcText(clock.nowMs()) << " kora-wms serve '" << settings.instance << "': companies";
   for (int32_t c : settings.companies) std::cout << " " << c;
   std::cout << ", " << settings.workers << " worker" << (settings.workers == 1 ? "" : "s")
-            << (settings.sendNew ? "" : ", new documents not sent (send_new = false)") << "\n"
+            << (settings.sendNew ? "" : ", new documents not sent (send_new = false)")
+            << (page ? ", page and metrics on " + page->url() + (settings.tokenFile.empty() ? " (read-only)" : "")
+                     : std::string())
+            << "\n"
             << std::flush;
+  systemd.ready();
   if (o.once) {
     const PassCounts c = service.pass();
     std::cout << "Summary: " << c.sent << " sent, " << c.failed << " failed, " << c.skipped << " skipped, "
@@ -93,7 +148,9 @@ ExitCode runServe(const GlobalOptions& globals, const ServeOptions& o) {
   }
   // Asked every 200 ms while the loops run.
   service.run([&]() -> std::optional<ServeSettings> {
+    systemd.alive(clock.nowMs());
     if (signals.stopRequested()) {
+      systemd.stopping();
       service.stop();
       return std::nullopt;
     }
@@ -124,6 +181,15 @@ void addServeCommand(CLI::App& app, const GlobalOptions& globals, Run& selected)
   cmd->add_option("--interval", o->interval, "Seconds between looks when idle (overrides 'interval_seconds')");
   cmd->add_flag("--no-send-new", o->noSendNew, "Only settle and retry: the ERP sends new documents on save");
   cmd->add_flag("--once", o->once, "Look at each company once, then exit (for cron and tests)");
+  cmd->add_option("--http-port", o->httpPort,
+                  "Serve the operator's page, /metrics, /healthz and /readyz on this port (overrides 'http_port'; 0: "
+                  "none)");
+  cmd->add_option("--http-address", o->httpAddress,
+                  "Listen on this address (overrides 'http_address', default 127.0.0.1; another needs the token "
+                  "file and TLS)");
+  cmd->add_option("--token-file", o->tokenFile,
+                  "The operators' tokens, name:secret a line: actions on the page need one (overrides 'token_file')")
+      ->type_name("FILE");
   cmd->footer(
       "Settings come from the file, then KORA_SERVE_<KEY> variables, then these flags; an unknown key or a bad "
       "value is refused in one line (exit 64) before anything is sent. SIGTERM and SIGINT finish the documents "

@@ -60,6 +60,14 @@ Key number(std::string name, int ServeSettings::*field, int low, int high) {
           }};
 }
 
+Key text(std::string name, std::string ServeSettings::*field) {
+  return {name, [=](ServeSettings& s, const std::string&, const std::string& t) { s.*field = t; },
+          [=](ServeSettings& s, const std::string& where, const toml::node& v) {
+            if (!v.is_string()) refuse(where, "must be a text");
+            s.*field = *v.value<std::string>();
+          }};
+}
+
 bool truth(const std::string& where, const std::string& text) {
   if (text == "true" || text == "1" || text == "yes") return true;
   if (text == "false" || text == "0" || text == "no") return false;
@@ -126,6 +134,11 @@ const std::vector<Key>& keys() {
       number("max_attempts", &ServeSettings::maxAttempts, 1, 1000),
       number("breaker_failures", &ServeSettings::breakerFailures, 0, 1000),
       number("retention_days", &ServeSettings::retentionDays, 1, 36500),
+      number("http_port", &ServeSettings::httpPort, 0, 65535),
+      text("http_address", &ServeSettings::httpAddress),
+      text("token_file", &ServeSettings::tokenFile),
+      text("tls_cert_file", &ServeSettings::tlsCertFile),
+      text("tls_key_file", &ServeSettings::tlsKeyFile),
   };
   return all;
 }
@@ -226,6 +239,9 @@ ServeSettings loadServeSettings(const std::optional<std::string>& path, const Se
   if (s.retryMaxSeconds < s.retryFirstSeconds)
     refuse("retry_max_seconds", "must not be less than retry_first_seconds (" + std::to_string(s.retryFirstSeconds) +
                                     ")");
+  if (s.tlsCertFile.empty() != s.tlsKeyFile.empty())
+    refuse(s.tlsCertFile.empty() ? "tls_cert_file" : "tls_key_file",
+           "TLS needs both a certificate (tls_cert_file) and its key (tls_key_file)");
   std::set<int32_t> seen;
   for (int32_t c : s.companies)
     if (!seen.insert(c).second) refuse("companies", "company " + std::to_string(c) + " is named twice");

@@ -24,6 +24,12 @@ struct ServeSettings {
   int maxAttempts = 10;            ///< failed attempts before a document needs attention
   int breakerFailures = 5;         ///< link failures in a row that stop sending until the WMS answers
   int retentionDays = 90;          ///< history rows older than this are pruned
+  // The operator's page, /metrics and the health checks, on one port; read
+  // at start only (a reload keeps the listener as it is).
+  int httpPort = 0;                       ///< 0: no listener
+  std::string httpAddress = "127.0.0.1";  ///< another than loopback needs the token file and TLS
+  std::string tokenFile;                  ///< "name:secret" lines; without it the page is read-only
+  std::string tlsCertFile, tlsKeyFile;    ///< PEM files; both or neither
 };
 
 /// Flag values given on the command line; unset ones leave the setting.

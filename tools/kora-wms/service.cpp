@@ -172,10 +172,38 @@ class Service::Pool {
   std::vector<std::thread> threads_;
 };
 
-Service::Service(const GlobalOptions& globals, ServeSettings settings, ServiceClock& clock, std::ostream& out)
+Service::Service(const GlobalOptions& globals, ServeSettings settings, ServiceClock& clock, std::ostream& out,
+                 ServiceMetrics* metrics)
     : shared_(std::make_unique<Shared>(globals, settings.instance)), settings_(std::move(settings)), clock_(clock),
-      out_(out) {
+      out_(out), metrics_(metrics) {
   applySettings(settings_);
+}
+
+ComponentSession& Service::session() { return shared_->session; }
+Leases& Service::leases() { return shared_->leases; }
+
+ado::ConnectionPtr Service::openConnection() {
+  ado::ConnectionPtr c = shared_->session.opener()();
+  if (metrics_) c->setObserver(metrics_->databaseObserver());
+  return c;
+}
+
+void Service::counted(const Attempt& a) {
+  if (!metrics_) return;
+  metrics_->attempt(a.company, a.action, outcomeName(a.outcome));
+  switch (a.outcome) {
+    case AttemptOutcome::Sent:
+      metrics_->documentSent(a.company);
+      break;
+    case AttemptOutcome::Failed:
+      metrics_->documentFailed(a.company, a.wmsStep);
+      break;
+    case AttemptOutcome::Skipped:
+      metrics_->documentSkipped(a.company, a.reasonCode);
+      break;
+    default:
+      break;
+  }
 }
 
 Service::~Service() {
@@ -192,6 +220,7 @@ void Service::applySettings(ServeSettings settings) {
     pool_.reset();
     pool_ = std::make_unique<Pool>(*this, settings_.workers);
   }
+  if (metrics_) metrics_->setWorkers(settings_.workers);
 }
 
 Service::Company& Service::company(int32_t code) {
@@ -200,6 +229,7 @@ Service::Company& Service::company(int32_t code) {
 }
 
 bool Service::breakerOpen(int32_t code) { return company(code).breaker.open(); }
+LinkVerdict Service::breakerCause(int32_t code) { return company(code).breaker.cause(); }
 
 void Service::stop() {
   stopping_ = true;
@@ -242,8 +272,8 @@ void Service::prune() {
 PassCounts Service::passCompany(Company& c) {
   PassCounts counts;
   try {
-    if (!c.erp) c.erp = shared_->session.opener()();
-    if (!c.reader) c.reader = shared_->session.opener()();
+    if (!c.erp) c.erp = openConnection();
+    if (!c.reader) c.reader = openConnection();
     if (!linkUsable(c)) return counts;
     // Off: every document would be skipped, round after round; the company
     // is looked at again each interval.
@@ -316,8 +346,11 @@ PassCounts Service::settle(Company& c) {
     const int64_t started = clock_.nowMs();
     settleDocument(reconciler, &shared_->leases, false, list, SettlePolicy::Full, minAge, done);
     const Attempt attempt = settlementAttempt(who, done, started, clock_.nowMs() - started);
+    if (metrics_)
+      for (const auto& d : done) metrics_->reconcileDecision(decisionName(d.decision));
     if (attempt.outcome != AttemptOutcome::Settled) continue;  // left alone: looked at again next round
     recordQuietly(&history, attempt);
+    counted(attempt);
     ++counts.settled;
     say("company " + std::to_string(c.code) + ": " + numreg + " settled: " + attempt.reason);
   }
@@ -358,6 +391,7 @@ std::vector<Service::Job> Service::dueDocuments(Company& c, int64_t& nextDueMs) 
                  std::to_string(settings_.maxAttempts) + "); left until an operator sends it again ('kora-wms "
                  "resend --company " + std::to_string(c.code) + " --failed')";
       recordQuietly(&history, a);
+      counted(a);
       say("company " + std::to_string(c.code) + ": " + documentLabel(doc) + " " + a.reason);
       continue;
     }
@@ -389,9 +423,19 @@ void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
   }
   const SenderIdentity who{SenderKind::Service, settings_.instance, {}};
   const int64_t started = clock_.nowMs();
+  // Counted busy for as long as the document is in hand.
+  struct Busy {
+    ServiceMetrics* m;
+    explicit Busy(ServiceMetrics* m) : m(m) {
+      if (m) m->workerBusy(1);
+    }
+    ~Busy() {
+      if (m) m->workerBusy(-1);
+    }
+  } busy(metrics_);
   try {
-    if (!w.erp) w.erp = shared_->session.opener()();
-    if (!w.reader) w.reader = shared_->session.opener()();
+    if (!w.erp) w.erp = openConnection();
+    if (!w.reader) w.reader = openConnection();
     auto& sender = w.senders[job.company];
     if (!sender) sender = std::make_unique<BatchSender>(shared_->session.runtime, w.erp, *w.reader, job.company);
     if (!w.reconciler) w.reconciler = std::make_unique<Reconciler>(w.erp, false);
@@ -411,6 +455,10 @@ void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
       attempt.fingerprint = documentFingerprint(*w.reader, job.company, job.document.numreg);
     AttemptHistory history(*w.reader);
     recordQuietly(&history, attempt);
+    counted(attempt);
+    if (metrics_ && outcome.kind == SendOutcome::Kind::Failed &&
+        history.failuresSinceLastSuccess(job.company, job.document.numreg) < settings_.maxAttempts)
+      metrics_->retryScheduled(job.company);
 
     const std::string label = "company " + std::to_string(job.company) + ": " + documentLabel(job.document);
     switch (outcome.kind) {

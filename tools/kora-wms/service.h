@@ -11,12 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "ado/connection.h"
 #include "global_options.h"
 #include "link_failure.h"
 #include "serve_settings.h"
 #include "service_clock.h"
+#include "service_metrics.h"
 
 namespace kora::cli {
+
+struct Attempt;
+struct ComponentSession;
+class Leases;
 
 /// What one look at a company did, for the log and for tests.
 struct PassCounts {
@@ -36,7 +42,9 @@ struct PassCounts {
 /// instances share one database. Every attempt goes into the history.
 class Service {
  public:
-  Service(const GlobalOptions& globals, ServeSettings settings, ServiceClock& clock, std::ostream& out);
+  /// `metrics` (none: not counted) must outlive the service.
+  Service(const GlobalOptions& globals, ServeSettings settings, ServiceClock& clock, std::ostream& out,
+          ServiceMetrics* metrics = nullptr);
   ~Service();
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
@@ -54,7 +62,22 @@ class Service {
   void stop();
 
   bool breakerOpen(int32_t company);
+  /// Why the company's breaker is open (meaningful only while it is).
+  LinkVerdict breakerCause(int32_t company);
   const ServeSettings& settings() const { return settings_; }
+
+  /// What the operator's page acts through: the service's component runtime
+  /// and database (new connections, timed when metrics are on), and its
+  /// leases, so that an action by hand and the workers never send one
+  /// document at once.
+  ComponentSession& session();
+  ado::ConnectionPtr openConnection();
+  Leases& leases();
+  ServiceMetrics* metrics() const { return metrics_; }
+  /// Writes a line to the service's output, with the time.
+  void say(const std::string& line);
+  /// Counts a recorded attempt in the metrics (when on).
+  void counted(const Attempt& attempt);
 
  private:
   struct Company;
@@ -67,7 +90,6 @@ class Service {
   PassCounts settle(Company& company);
   std::vector<Job> dueDocuments(Company& company, int64_t& nextDueMs);
   void handle(Worker& worker, const Job& job, PassCounts& counts);
-  void say(const std::string& line);
   Company& company(int32_t code);
   void applySettings(ServeSettings settings);
   void prune();
@@ -83,6 +105,7 @@ class Service {
   std::map<int32_t, std::unique_ptr<Company>> companies_;
   std::unique_ptr<Pool> pool_;
   int64_t lastPruneMs_ = 0;
+  ServiceMetrics* metrics_ = nullptr;
 };
 
 }  // namespace kora::cli

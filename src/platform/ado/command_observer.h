@@ -17,6 +17,9 @@ class CommandObserver {
   virtual ~CommandObserver() = default;
   virtual void commandExecuted(std::string_view text, std::span<const automation::Variant> parameters,
                                long options) = 0;
+  /// The same command, done (or failed) after `seconds`; the text is the
+  /// one commandExecuted saw. Must not throw.
+  virtual void commandFinished(std::string_view /*text*/, double /*seconds*/) noexcept {}
 };
 
 }  // namespace kora::ado

@@ -1,5 +1,7 @@
 #include "ado/connection.h"
 
+#include <chrono>
+
 #include "ado/backend.h"
 #include "ado/connection_string.h"
 #include "ado/errors.h"
@@ -14,6 +16,25 @@ using com::sameName;
 namespace {
 
 constexpr long kCommandTypeMask = 0x7F;
+
+// Tells the observer (if any) how long a command took, however it ended.
+class FinishNotice {
+ public:
+  FinishNotice(CommandObserver* observer, std::string_view text)
+      : observer_(observer), text_(text), started_(std::chrono::steady_clock::now()) {}
+  ~FinishNotice() {
+    if (observer_)
+      observer_->commandFinished(
+          text_, std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+  }
+  FinishNotice(const FinishNotice&) = delete;
+  FinishNotice& operator=(const FinishNotice&) = delete;
+
+ private:
+  CommandObserver* observer_;
+  std::string_view text_;
+  std::chrono::steady_clock::time_point started_;
+};
 constexpr long adCmdUnknown = 8;
 
 // Whether `options` asks for records; raises 3001 for command types other
@@ -97,6 +118,7 @@ void Connection::setLockWaitNotice(std::function<void()> notice) {
 RecordsetPtr Connection::execute(std::string_view commandText, long options, long* recordsAffected) {
   if (!backend_) throw errors::connectionClosed();
   if (observer_) observer_->commandExecuted(commandText, {}, options);
+  const FinishNotice finished(observer_.get(), commandText);
   Backend::Request request;
   request.text = commandText;
   request.wantRecords = wantsRecords(options);
@@ -108,6 +130,7 @@ RecordsetPtr Connection::execute(std::string_view commandText, const std::vector
                                  long* recordsAffected) {
   if (!backend_) throw errors::connectionClosed();
   if (observer_) observer_->commandExecuted(commandText, parameters, options);
+  const FinishNotice finished(observer_.get(), commandText);
   Backend::Request request;
   request.text = commandText;
   request.parameters = &parameters;
@@ -119,6 +142,7 @@ RecordsetPtr Connection::execute(std::string_view commandText, const std::vector
 bool Connection::lookup(std::string_view commandText, Variant* first) {
   if (!backend_) throw errors::connectionClosed();
   if (observer_) observer_->commandExecuted(commandText, {}, adCmdText);
+  const FinishNotice finished(observer_.get(), commandText);
   Backend::Request request;
   request.text = commandText;
   request.forwardOnly = cursorLocation_ == CursorLocation::Server;
