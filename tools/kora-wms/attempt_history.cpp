@@ -159,6 +159,18 @@ std::optional<Attempt> AttemptHistory::latest(int32_t company, int64_t numreg) {
   return found.front();
 }
 
+std::optional<Attempt> AttemptHistory::latestFailure(int32_t company, int64_t numreg, std::optional<int32_t> orderId) {
+  AttemptFilter f;
+  f.company = company;
+  f.numreg = numreg;
+  f.orderId = orderId;
+  f.outcome = AttemptOutcome::Failed;
+  f.last = 1;
+  auto found = list(f);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
 namespace {
 
 // Failed attempts at a document after the latest attempt that `restarts` the count.

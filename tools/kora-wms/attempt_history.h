@@ -119,6 +119,10 @@ class AttemptHistory {
   /// The document's latest attempt, if any.
   std::optional<Attempt> latest(int32_t company, int64_t numreg);
 
+  /// The document's latest failed attempt (at the picking order `orderId`,
+  /// when given), if any.
+  std::optional<Attempt> latestFailure(int32_t company, int64_t numreg, std::optional<int32_t> orderId = std::nullopt);
+
   /// How many attempts at the document failed since it was last sent, or
   /// since an operator last sent it by hand or marked it for retry (which
   /// hands it back to the service with a fresh count).

@@ -50,12 +50,7 @@ CompanyStatus readCompanyStatus(ComponentSession& session, int32_t company, bool
     CompanyStatus::FailedDocument f{order, std::nullopt, 0, false};
     if (history) {
       const int64_t numreg = std::stoll(order.numreg);
-      AttemptFilter filter;
-      filter.company = company;
-      filter.numreg = numreg;
-      filter.outcome = AttemptOutcome::Failed;
-      filter.last = 1;
-      if (auto found = attempts.list(filter); !found.empty()) f.lastFailure = found.front();
+      f.lastFailure = attempts.latestFailure(company, numreg);
       f.failuresSinceLastSent = attempts.failuresSinceLastSent(company, numreg);
       const auto last = attempts.latest(company, numreg);
       f.needsAttention = last && last->reasonCode == reason::kNeedsAttention;

@@ -36,13 +36,7 @@ Failures failuresOf(ado::Connection& db, const std::vector<PickingOrder>& orders
   AttemptHistory history(db);
   for (const auto& o : orders) {
     if (!dal::is(o.state, dal::PickingOrderState::Failed)) continue;
-    AttemptFilter f;
-    f.company = o.company;
-    f.numreg = std::stoll(o.numreg);
-    f.orderId = o.id;
-    f.outcome = AttemptOutcome::Failed;
-    f.last = 1;
-    if (auto found = history.list(f); !found.empty()) out.emplace(o.id, found.front());
+    if (auto found = history.latestFailure(o.company, std::stoll(o.numreg), o.id)) out.emplace(o.id, *found);
   }
   return out;
 }

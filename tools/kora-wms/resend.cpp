@@ -34,12 +34,8 @@ std::string whyResent(ado::Connection& reader, AttemptHistory& history, int32_t 
   std::string why = orders.empty() ? std::string("its latest picking order failed")
                                    : "its latest picking order " + std::to_string(orders.back().id) + " failed (state " +
                                          std::to_string(orders.back().state) + ")";
-  AttemptFilter filter;
-  filter.company = company;
-  filter.numreg = doc.numreg;
-  const auto attempts = history.list(filter);
-  for (auto a = attempts.rbegin(); a != attempts.rend(); ++a)
-    if (a->outcome == AttemptOutcome::Failed) return why + "; at " + utcText(a->startedMs) + ": " + a->reason;
+  if (auto failed = history.latestFailure(company, doc.numreg))
+    return why + "; at " + utcText(failed->startedMs) + ": " + failed->reason;
   return why;
 }
 

@@ -20,20 +20,31 @@ void put(json& j, const char* name, const external::Prop<automation::Date>& valu
 
 // A Single goes out as the shortest decimal that reads back as the same
 // float (3.1f as 3.1, not 3.0999999046325684).
-double shortestOf(const char* name, float value);
+// The shortest decimal text that reads back as `value`, in `buf`; a value
+// that is not a finite number is refused.
+std::string_view shortestText(const char* name, float value, char (&buf)[32]) {
+  if (!std::isfinite(value)) throw std::invalid_argument(std::string(name) + " is not a finite number");
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return {buf, static_cast<size_t>(end - buf)};
+}
+
+// That text read as a double: what the JSON value holds.
+double asDouble(std::string_view text) {
+  double shortest = 0;
+  std::from_chars(text.data(), text.data() + text.size(), shortest);
+  return shortest;
+}
+
+double shortestOf(const char* name, float value) {
+  char buf[32];
+  return asDouble(shortestText(name, value, buf));
+}
 
 void put(json& j, const char* name, const external::Prop<float>& value) {
   if (value) j[name] = shortestOf(name, *value);
 }
 
-double shortestOf(const char* name, float value) {
-  if (!std::isfinite(value)) throw std::invalid_argument(std::string(name) + " is not a finite number");
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  double shortest = 0;
-  std::from_chars(buf, end, shortest);
-  return shortest;
-}
+
 
 /// Writes the members of one object in the order given, which must be the
 /// order of their names (as a JSON object's dump lists them).
@@ -66,16 +77,14 @@ class ObjectWriter {
   }
   void put(std::string_view name, const external::Prop<float>& value) {
     if (!value) return;
-    const double shortest = shortestOf(name.data(), *value);
+    char buf[32];
+    const std::string_view text = shortestText(name.data(), *value, buf);
     key(name);
     // The float's shortest text is the double's too. In plain notation the
     // library writes it as it is, with ".0" after a whole number; anything
     // in exponent notation it writes its own way.
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *value);
-    const std::string_view text(buf, static_cast<size_t>(end - buf));
-    if (text.find('e') != std::string_view::npos || std::fabs(shortest) >= 1e15) {
-      out_ += json(shortest).dump();
+    if (text.find('e') != std::string_view::npos || std::fabs(*value) >= 1e15f) {
+      out_ += json(asDouble(text)).dump();
       return;
     }
     out_ += text;
