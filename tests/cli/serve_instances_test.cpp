@@ -24,9 +24,9 @@ class ServeInstances : public ServeTest {
     if (HasFatalFailure()) return;
     wms_ = std::make_unique<cli::DemoWms>(std::chrono::milliseconds(3));
     pointAt(wms_->baseUrl());
-    // Only the generated documents are new.
+    // Only the generated documents are new; the test adds them once every
+    // instance is up, so a slow start cannot leave one out.
     exec("DELETE FROM DO11_DOCTESTATA WHERE DO11_DITTA_CG18 = 1");
-    addOneRowDocuments(*db_->connect(), kFirst, kDocuments);
   }
 
   RunningCli instance(const std::string& name) {
@@ -42,13 +42,21 @@ class ServeInstances : public ServeTest {
   }
 
   int transmitted() { return count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2"); }
+  int sentBy(const std::string& name) {
+    return count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_INSTANCE = '" + name + "' AND WM12_OUTCOME = 'sent'");
+  }
 };
 
 TEST_P(ServeInstances, AKilledInstancesDocumentsAreSettledAndSentByTheOthersExactlyOnce) {
   std::vector<RunningCli> runs{instance("a"), instance("b"), instance("c")};
-  // Kill "b" once a quarter of the documents are out, then start it again.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-  while (transmitted() < kDocuments / 4 && std::chrono::steady_clock::now() < deadline)
+  for (const auto& r : runs)
+    while (!startedServing(r) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  addOneRowDocuments(*db_->connect(), kFirst, kDocuments);
+  // Kill "b" once a quarter of the documents are out and it has sent some of
+  // them itself, then start it again.
+  while ((transmitted() < kDocuments / 4 || sentBy("b") == 0) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ::kill(runs[1].pid, SIGKILL);
   const CliRun killed = finishKoraWms(runs[1]);
@@ -103,11 +111,7 @@ TEST_P(ServeInstances, AKilledInstancesDocumentsAreSettledAndSentByTheOthersExac
                       "AND NOT EXISTS (SELECT 1 FROM WM12_ATTEMPT T WHERE T.WM12_NUMREG_CO99 = "
                       "WM12_ATTEMPT.WM12_NUMREG_CO99 AND T.WM12_OUTCOME = 'sent')"));
   // All three took part.
-  for (const char* name : {"a", "b", "c"})
-    EXPECT_GT(count(std::string("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_INSTANCE = '") + name +
-                    "' AND WM12_OUTCOME = 'sent'"),
-              0)
-        << name;
+  for (const char* name : {"a", "b", "c"}) EXPECT_GT(sentBy(name), 0) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServeInstances, allEngines(), engineName);
