@@ -1,5 +1,6 @@
 #include "ado/filter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -507,7 +508,11 @@ NodePtr wholeNumberEquality(std::string_view s, const RowStore& store) {
   auto node = std::make_unique<Filter::Node>();
   node->field = *index;
   node->op = Op::Eq;
-  node->value = numberValue(std::string(number));
+  // At most 18 digits: always an int64, as the parser would read it.
+  int64_t whole = 0;
+  std::from_chars(number.data(), number.data() + number.size(), whole);
+  node->value.kind = Value::Kind::Number;
+  node->value.number.integer = whole;
   return node;
 }
 

@@ -29,7 +29,7 @@ struct ClientSettings {
   bool keepAlive = true;
   /// Body rows (records) gathered into one InsertProcessBody request
   /// (KORA_WMSWS_BODY_BATCH_ROWS); 1 sends each call's rows at once.
-  std::size_t bodyBatchRows = 2000;
+  std::size_t bodyBatchRows = 5000;
   /// A batch is also sent once its JSON reaches this size
   /// (KORA_WMSWS_BODY_BATCH_BYTES), well below the WMS's body limit.
   std::size_t bodyBatchBytes = 2 * 1024 * 1024;

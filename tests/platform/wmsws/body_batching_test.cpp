@@ -153,7 +153,7 @@ TEST(ClientSettings, ReadsTheBatchAndSessionSettings) {
   EXPECT_EQ(s.sessionIdle, std::chrono::seconds(30));
   EXPECT_EQ(s.synchronizeReuse, std::chrono::seconds(60));
   EXPECT_TRUE(defaults.shareSessions);
-  EXPECT_EQ(defaults.bodyBatchRows, 2000u);
+  EXPECT_EQ(defaults.bodyBatchRows, 5000u);
 }
 
 }  // namespace
