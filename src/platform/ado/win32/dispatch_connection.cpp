@@ -2,7 +2,7 @@
 
 #include "ado/backend.h"
 #include "ado/recordset_impl.h"
-#include "ado/win32/dispatch_command.h"
+#include "ado/command_call.h"
 #include "automation/conversions.h"
 
 namespace kora::ado::win32 {

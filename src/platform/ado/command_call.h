@@ -6,7 +6,7 @@
 #include "ado/backend.h"
 #include "com/object.h"
 
-namespace kora::ado::win32 {
+namespace kora::ado {
 
 /// The ProgID of the Command that statements with bound values run through:
 /// KORA_ADO_COMMAND_PROGID when set, else the platform's ADODB.Command.
@@ -22,4 +22,4 @@ std::string commandProgId();
 com::ObjectPtr executeThroughCommand(const std::string& progId, const com::ObjectPtr& connection,
                                      const Backend::Request& request, long* recordsAffected);
 
-}  // namespace kora::ado::win32
+}  // namespace kora::ado

@@ -1,4 +1,4 @@
-#include "ado/win32/dispatch_command.h"
+#include "ado/command_call.h"
 
 #include <cstdlib>
 
@@ -6,7 +6,7 @@
 #include "automation/conversions.h"
 #include "com/registry.h"
 
-namespace kora::ado::win32 {
+namespace kora::ado {
 
 std::string commandProgId() {
   const char* named = std::getenv("KORA_ADO_COMMAND_PROGID");
@@ -46,4 +46,4 @@ com::ObjectPtr executeThroughCommand(const std::string& progId, const com::Objec
   return result.isObject() ? result.object() : nullptr;
 }
 
-}  // namespace kora::ado::win32
+}  // namespace kora::ado
