@@ -1,6 +1,7 @@
 #include "ado/command_call.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "ado/parameter.h"
 #include "automation/conversions.h"
@@ -15,6 +16,11 @@ std::string commandProgId() {
 
 com::ObjectPtr executeThroughCommand(const std::string& progId, const com::ObjectPtr& connection,
                                      const Backend::Request& request, long* recordsAffected) {
+  // Every value is described before anything is created: one that cannot
+  // be bound (an object) stops the statement here.
+  std::vector<ParameterShape> shapes;
+  shapes.reserve(request.parameters->size());
+  for (const Variant& value : *request.parameters) shapes.push_back(shapeOf(value));
   com::ObjectPtr command = com::CreateObject(progId);
   if (!command) throw automation::Error::objectNotSet();
   command->put("ActiveConnection", Variant(connection));
@@ -23,8 +29,7 @@ com::ObjectPtr executeThroughCommand(const std::string& progId, const com::Objec
   // A Command has a timeout of its own: the connection's applies here too.
   command->put("CommandTimeout", connection->get("CommandTimeout"));
   com::ObjectPtr parameters = com::objectOf(command->get("Parameters"));
-  for (const Variant& value : *request.parameters) {
-    const ParameterShape shape = shapeOf(value);
+  for (const ParameterShape& shape : shapes) {
     // A Decimal's value follows its precision and scale, so that it is
     // never taken at another scale first.
     const bool decimal = shape.type == adDecimal;

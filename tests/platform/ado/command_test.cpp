@@ -56,7 +56,11 @@ class CommandOnConnection : public test::EngineTest {
   }
 
   ConnectionPtr conn;
-  com::ScopedClass commandClass{kCommandProgId, [] { return com::ObjectPtr(std::make_shared<Command>()); }};
+  int commandsMade = 0;
+  com::ScopedClass commandClass{kCommandProgId, [this] {
+                                  ++commandsMade;
+                                  return com::ObjectPtr(std::make_shared<Command>());
+                                }};
 };
 
 TEST_P(CommandOnConnection, ValuesGoBoundAndComeBackUnchanged) {
@@ -112,6 +116,13 @@ TEST_P(CommandOnConnection, ABatchGivesItsResultsInOrder) {
   auto second = rs->nextRecordset();
   ASSERT_TRUE(second);
   EXPECT_EQ(automation::CLng(second->value("N")), 3);
+}
+
+TEST_P(CommandOnConnection, AValueThatCannotBeBoundStopsTheStatementBeforeACommandIsMade) {
+  EXPECT_EQ(errorOf([&] { run("INSERT INTO T (K) VALUES (?)", {Variant("a"), Variant(com::ObjectPtr(conn))}); }),
+            3001);
+  EXPECT_EQ(commandsMade, 0);
+  EXPECT_EQ(conn->execute("SELECT COUNT(*) AS C FROM T", adCmdText)->value("C"), Variant(int32_t{0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CommandOnConnection, test::allEngines(), test::engineName);

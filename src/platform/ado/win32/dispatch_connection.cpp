@@ -1,8 +1,8 @@
 #include "ado/win32/dispatch_connection.h"
 
 #include "ado/backend.h"
-#include "ado/recordset_impl.h"
 #include "ado/command_call.h"
+#include "ado/recordset_impl.h"
 #include "automation/conversions.h"
 
 namespace kora::ado::win32 {
