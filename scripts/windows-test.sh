@@ -6,8 +6,10 @@
 # type library read back from the DLL matches the member tables; calls, values
 # and bad input through IDispatch; a demo document sent by the batch class to
 # the reference WMS (wms-sim, natively on loopback) over the PostgreSQL test
-# server through wine's ODBC, with the picking order checked; then
-# unregistration, after which no key is left.
+# server through wine's ODBC, with the picking order checked; a
+# subcontracting return whose phase codes are looked up with a bound value
+# through the host's Command (KORA_HOST.Command), and the same send when no
+# Command can be created; then unregistration, after which no key is left.
 #
 # Needs the default preset built (kora-typelib-idl, kora-wms, wms-sim) and
 # the PostgreSQL settings of scripts/postgres-server.sh in the environment
@@ -53,7 +55,7 @@ keys=(
   'HKCR\KORA_PLUGINREGDOC.CLSWM_REGDOCDADB' 'HKCR\CLSID\{6C1B2E4A-3F0D-4B8E-9A51-2D7C4E8F1A11}'
   'HKCR\CLSID\{6C1B2E4A-3F0D-4B8E-9A51-2D7C4E8F1A12}' 'HKCR\CLSID\{6C1B2E4A-3F0D-4B8E-9A51-2D7C4E8F1A13}'
   'HKCR\TypeLib\{6C1B2E4A-3F0D-4B8E-9A51-2D7C4E8F1A01}' 'HKCR\KORA_HOST.RegDoc' 'HKCR\ZENTA_SrvLog.Cls_SrvLog'
-  'HKCR\ZENTA_QRVCRYPT.CLSFW_QRVCRYPT' 'HKCR\KORA_HOST.Connection'
+  'HKCR\ZENTA_QRVCRYPT.CLSFW_QRVCRYPT' 'HKCR\KORA_HOST.Connection' 'HKCR\KORA_HOST.Command'
 )
 key_exists() { wine reg query "$1" >/dev/null 2>&1; }
 
@@ -100,11 +102,47 @@ wms_url="http://$wms_address"
 printf '%s\n' "$wms_password" |
   "$native/kora-wms" --db "$db" config set --company 1 --base-url "$wms_url" --user kora --password-stdin >/dev/null
 
-numreg=1000001
-code="$(PGPASSWORD="$pg_password" psql -qtA -h 127.0.0.1 -p "$pg_port" -U postgres -d "$database" \
-  -c "SELECT DO11_DOCUM_MG36 FROM DO11_DOCTESTATA WHERE DO11_DITTA_CG18 = 1 AND DO11_NUMREG_CO99 = $numreg")"
-KORA_WIN_CONNECTION="$db;PWD=$pg_password" KORA_WIN_COMPANY=1 KORA_WIN_NUMREG=$numreg \
-  KORA_WIN_DOCUMENT_CODE="$code" wine "$client" send
+# Sends demo document $1 of company 1 as its send number $2 through the
+# batch class, and checks its picking order.
+send_document() {
+  local code
+  code="$(PGPASSWORD="$pg_password" psql -qtA -h 127.0.0.1 -p "$pg_port" -U postgres -d "$database" \
+    -c "SELECT DO11_DOCUM_MG36 FROM DO11_DOCTESTATA WHERE DO11_DITTA_CG18 = 1 AND DO11_NUMREG_CO99 = $1")"
+  KORA_WIN_CONNECTION="$db;PWD=$pg_password" KORA_WIN_COMPANY=1 KORA_WIN_NUMREG="$1" KORA_WIN_SEND_NUMBER="$2" \
+    KORA_WIN_DOCUMENT_CODE="$code" wine "$client" send
+}
+# The state and the body rows' phase codes of the process the WMS holds for
+# master key $1, as one line of JSON (the account goes on stdin, not on the
+# command line).
+wms_phases() {
+  curl -sf --config - "$wms_url/admin/state" <<<"user = \"kora:$wms_password\"" |
+    jq -c --arg key "$1" '[.Processes[] | select(.MasterKey == $key) |
+      {State, PhaseCodes: [.BodyCalls[] | (if type == "array" then . else .Rows end)[] | .PhaseCode]}]'
+}
+expect_phases() {
+  local seen
+  seen="$(wms_phases "$1")"
+  [ "$seen" = "$2" ] || { echo "windows-test: the WMS holds $seen for $1, expected $2" >&2; exit 1; }
+}
+
+# Statements with bound values run through the host's Command: under wine,
+# the reference host's (real ADO's needs SQL Server).
+export KORA_ADO_COMMAND_PROGID=KORA_HOST.Command
+send_document 1000001 1
+
+step "a subcontracting return carries its phase codes, looked up through the host's Command"
+send_document 1000005 1
+# Row 1 is at phase sequence 30 of 40; row 2 at the last one of its cycle.
+expect_phases '1000005|1|1' '[{"State":"confirmed","PhaseCodes":[530,-1]}]'
+
+step "without a Command to create, the lookup logs its failure and the rows go whole, without phase codes"
+log="$work/srvlog.log"
+KORA_ADO_COMMAND_PROGID=KORA_HOST.NoSuchCommand KORA_SRVLOG_FILE="$(winepath -w "$log")" KORA_SRVLOG_LEVEL=Debug \
+  send_document 1000005 2
+expect_phases '1000005|1|2' '[{"State":"confirmed","PhaseCodes":[-1,-1]}]'
+failures="$(grep -c $'\tDebug\t[^\t]*\tPhaseCodeMaxGet\tActiveX component can.t create object: KORA_HOST.NoSuchCommand' "$log" || true)"
+[ "$failures" = 2 ] || { echo "windows-test: $failures failed lookups logged, expected one per row:" >&2; cat "$log" >&2; exit 1; }
+if grep -q $'\tError\t' "$log"; then echo "windows-test: the send logged an error:" >&2; cat "$log" >&2; exit 1; fi
 
 step "unregistering"
 wine regsvr32 /s /u "$component"

@@ -3,7 +3,8 @@
    late-bound; the picking order is then read back through the connection
    and through the host's RegDoc settings (by-reference arguments written
    back). Settings: KORA_WIN_CONNECTION, KORA_WIN_COMPANY, KORA_WIN_NUMREG,
-   KORA_WIN_DOCUMENT_CODE. */
+   KORA_WIN_DOCUMENT_CODE, and KORA_WIN_SEND_NUMBER (the send this one is
+   for the document, 1 when not set). */
 #include <stdlib.h>
 #include <wchar.h>
 
@@ -38,6 +39,7 @@ int send_demo_document(void) {
   const long company = wcstol(setting(L"KORA_WIN_COMPANY"), NULL, 10);
   const wchar_t* numreg = setting(L"KORA_WIN_NUMREG");
   const wchar_t* code = setting(L"KORA_WIN_DOCUMENT_CODE");
+  const wchar_t* send_number = _wgetenv(L"KORA_WIN_SEND_NUMBER");
   IDispatch *connection = created(L"KORA_HOST.Connection"), *active = created(L"KORA_HOST.ActiveInterface"),
             *batch = created(L"KORA_PLUGINREGDOC.CLSWM_REGDOCDADB"), *reg_doc = created(L"KORA_HOST.RegDoc");
   wchar_t text[512], expected_key[128], state[16];
@@ -65,7 +67,7 @@ int send_demo_document(void) {
   CHECK(get_long(batch, L"Stato") == 0, "Stato %ld: %ls", get_long(batch, L"Stato"), text);
 
   /* The picking order, as the database holds it: transmitted (2), with the
-     master key of the document's first send. */
+     master key of this send of the document. */
   swprintf(text, 512,
            L"SELECT WM10_INDSTATO, WM10_MASTERKEY FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = %ld "
            L"AND WM10_NUMREG_CO99 = %ls ORDER BY WM10_ID DESC",
@@ -74,7 +76,7 @@ int send_demo_document(void) {
   r = invoke(connection, L"Execute", DISPATCH_METHOD, &argument, 1);
   CHECK(r.hr == S_OK && r.result.vt == VT_DISPATCH, "Execute: 0x%08lX %ls", (unsigned long)r.hr,
         r.exception.bstrDescription ? r.exception.bstrDescription : L"");
-  swprintf(expected_key, 128, L"%ls|%ld|1", numreg, company);
+  swprintf(expected_key, 128, L"%ls|%ld|%ls", numreg, company, send_number && *send_number ? send_number : L"1");
   if (r.hr == S_OK && r.result.vt == VT_DISPATCH) {
     CHECK(get_long(r.result.pdispVal, L"EOF") == 0, "no picking order for document %ls", numreg);
     field_text(r.result.pdispVal, L"WM10_INDSTATO", state, 16);

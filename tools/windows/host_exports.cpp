@@ -2,7 +2,8 @@
 // servers registered in the Windows registry: the reference host's classes
 // (the RegDoc the batch class creates, the active interface, the document
 // form), the logging service, the decryption component, and a connection
-// over ODBC for hosts that have no ADO of their own. Each class is created
+// over ODBC with its Command (statements with bound values) for hosts that
+// have no ADO of their own. Each class is created
 // from this library's own class table; exceptions never cross the
 // boundary.
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ado/command.h"
 #include "ado/connection.h"
 #include "com/hresult.h"
 #include "ado/win32/dispatch_connection.h"
@@ -38,6 +40,7 @@ namespace {
 using kora::com::win32::RegisteredClass;
 
 constexpr std::string_view kConnectionProgId = "KORA_HOST.Connection";
+constexpr std::string_view kCommandProgId = "KORA_HOST.Command";
 
 struct ServedClass {
   std::string_view name;
@@ -51,6 +54,7 @@ std::vector<ServedClass> servedClasses() {
   all.push_back({"Cls_SrvLog", kora::external::kSrvLogProgId, "{8E3F1A20-5C47-4D1B-B2A6-3F9E0C7D5B04}"});
   all.push_back({"CLSFW_QRVCRYPT", kora::external::kQrvCryptProgId, "{8E3F1A20-5C47-4D1B-B2A6-3F9E0C7D5B05}"});
   all.push_back({"Connection", kConnectionProgId, "{8E3F1A20-5C47-4D1B-B2A6-3F9E0C7D5B06}"});
+  all.push_back({"Command", kCommandProgId, "{8E3F1A20-5C47-4D1B-B2A6-3F9E0C7D5B07}"});
   return all;
 }
 
@@ -71,6 +75,8 @@ void registerClassesOnce() {
     kora::qrvcrypt::registerQrvCrypt();
     kora::com::ClassRegistry::instance().registerClass(
         kConnectionProgId, [] { return kora::com::ObjectPtr(std::make_shared<kora::ado::Connection>()); });
+    kora::com::ClassRegistry::instance().registerClass(
+        kCommandProgId, [] { return kora::com::ObjectPtr(std::make_shared<kora::ado::Command>()); });
   });
 }
 

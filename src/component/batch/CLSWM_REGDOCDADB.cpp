@@ -82,7 +82,10 @@ void CLSWM_REGDOCDADB::send() {
   if (auto reason = badInput()) return fail(StatoErroreGenetico, std::move(*reason));
 
   configureRegDoc();
-  external::RegDocSettings& settings = com::deref(m_RegDoc->Settings());
+  // Held for the whole call: a host reached by name hands out a new object
+  // for each read of its settings.
+  const external::RegDocSettingsPtr heldSettings = m_RegDoc->Settings();
+  external::RegDocSettings& settings = com::deref(heldSettings);
   if ((m_CodiceDocumento != m_LastDocumentCode || m_PrepareRequired) && !prepareDocumentType(settings)) return;
   if (!loadDocument()) return;
   m_RegDoc->OptionA(false);
@@ -132,7 +135,8 @@ void CLSWM_REGDOCDADB::configureRegDoc() {
   if (m_SettingsContext && !m_LastDocumentCode.empty()) m_PrepareRequired = true;
   m_SettingsContext.reset();
 
-  external::RegDocSettings& settings = com::deref(m_RegDoc->Settings());
+  const external::RegDocSettingsPtr heldSettings = m_RegDoc->Settings();
+  external::RegDocSettings& settings = com::deref(heldSettings);
   settings.Connection(m_Connessione);
   settings.ActiveInterface(m_ActiveInterface);
   settings.SettingE(false);

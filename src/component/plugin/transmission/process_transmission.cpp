@@ -28,21 +28,27 @@ std::shared_ptr<external::WmsClient> CLSWM_PLUGINREGDOC::newInitializedClient(st
 
 void CLSWM_PLUGINREGDOC::fillProcessHeader(external::ProcessHeader& h, const ado::RecordsetPtr& f_DocumentConfig) {
   auto regDoc = com::query<external::RegDoc>(m_RegDoc, "RegDoc");
-  auto header = [&regDoc]() -> ado::Recordset& { return com::deref(regDoc->Header()); };
+  // The recordset is held by the caller's expression: a host reached by
+  // name hands out a new copy for each read.
+  auto header = [&regDoc]() {
+    ado::RecordsetPtr rs = regDoc->Header();
+    com::deref(rs);
+    return rs;
+  };
   h.CompanyCode = m_CompanyCode;
-  h.CustSuppType = CLng(CDecN(header().value("DO11_TIPOCF_CG44")));
-  h.CustSuppCode = CLng(CDecN(header().value("DO11_CLIFOR_CG44")));
-  h.MasterKey = masterKeyOf(header(), m_CompanyCode, m_ProgSend);
+  h.CustSuppType = CLng(CDecN(header()->value("DO11_TIPOCF_CG44")));
+  h.CustSuppCode = CLng(CDecN(header()->value("DO11_CLIFOR_CG44")));
+  h.MasterKey = masterKeyOf(*header(), m_CompanyCode, m_ProgSend);
   h.ProcessCode = automation::CStr(com::deref(f_DocumentConfig).value("WM02_PROCESSOWMS"));
-  h.DocumentDate = automation::CDate(header().value("DO11_DATADOC"));
+  h.DocumentDate = automation::CDate(header()->value("DO11_DATADOC"));
   if (auto delivery = regDoc->DeliveryData(); delivery && !delivery->eof() &&
                                               !RTrimN(delivery->value("DO18_DATACONS")).empty())
     h.DeliveryDate = automation::CDate(delivery->value("DO18_DATACONS"));
   // Code and section as stored; a Null piece adds nothing.
-  h.DocumentReference = concat(header().value("DO11_DOCUM_MG36"), Variant(" ")) +
-                        automation::Format(header().value("DO11_NUMDOC"), "0000000") + "/" +
-                        concat(header().value("DO11_SEZDOC"), Variant());
-  h.Notes = RTrimN(header().value("DO11_NOTEDOCUM"));
+  h.DocumentReference = concat(header()->value("DO11_DOCUM_MG36"), Variant(" ")) +
+                        automation::Format(header()->value("DO11_NUMDOC"), "0000000") + "/" +
+                        concat(header()->value("DO11_SEZDOC"), Variant());
+  h.Notes = RTrimN(header()->value("DO11_NOTEDOCUM"));
   h.HeaderFlag = -1;
 }
 

@@ -61,13 +61,19 @@ void CLSWM_PLUGINREGDOC::InvioDocumentoWMS() {
   m_LastSend = {};
   auto regDoc = com::query<external::RegDoc>(m_RegDoc, "RegDoc");
   // Each step reads the header anew from the host, at its current record.
-  auto header = [&regDoc]() -> ado::Recordset& { return com::deref(regDoc->Header()); };
+  // The recordset is held by the caller's expression: a host reached by
+  // name hands out a new copy for each read.
+  auto header = [&regDoc]() {
+    ado::RecordsetPtr rs = regDoc->Header();
+    com::deref(rs);
+    return rs;
+  };
   auto& dal = com::deref(m_DAL);
 
-  m_IndTipodoc = documentKind(header());
+  m_IndTipodoc = documentKind(*header());
 
   int32_t company = m_CompanyCode;
-  std::string documentCode = CStr(header().value("DO11_DOCUM_MG36"));
+  std::string documentCode = CStr(header()->value("DO11_DOCUM_MG36"));
   int32_t mode = m_ModalitaInvio;
   ado::RecordsetPtr config;
   if (!dal.GetDocumentConfigurationByKind(company, documentCode, config, mode, static_cast<int16_t>(m_IndTipodoc))) {
@@ -75,11 +81,11 @@ void CLSWM_PLUGINREGDOC::InvioDocumentoWMS() {
     return;
   }
 
-  writeLog("Debug", "InvioDocumentoWMS", configuredProcessLine(header(), *config));
+  writeLog("Debug", "InvioDocumentoWMS", configuredProcessLine(*header(), *config));
 
   // The send works on copies: the host's recordsets keep their position,
   // filter and sort.
-  auto headerCopy = header().clone(ado::adLockUnspecified);
+  auto headerCopy = header()->clone(ado::adLockUnspecified);
   auto bodyCopy = com::deref(regDoc->Body()).clone(ado::adLockUnspecified);
   if (!dal.WarehouseCheck(m_CompanyCode, headerCopy, bodyCopy)) {
     m_LastSend.kind = SendOutcome::Kind::WarehouseOutsideWms;
@@ -118,7 +124,7 @@ void CLSWM_PLUGINREGDOC::InvioDocumentoWMS() {
     return;
   }
 
-  const std::string numreg = CStr(header().value("DO11_NUMREG_CO99"));
+  const std::string numreg = CStr(header()->value("DO11_NUMREG_CO99"));
   int32_t orderId = 0;
   // Another send of the same document may take the same number between the
   // lookup and the insertion; the unique index refuses the second, which

@@ -1,7 +1,7 @@
 #include "ado/win32/dispatch_connection.h"
 
 #include "ado/backend.h"
-#include "ado/errors.h"
+#include "ado/command_call.h"
 #include "ado/recordset_impl.h"
 #include "automation/conversions.h"
 
@@ -43,13 +43,37 @@ std::unique_ptr<Recordset::Impl> readResult(com::Object& source, bool wantRows) 
   return impl;
 }
 
+// A result and the later results of its batch (NextRecordset), in order,
+// read into client recordsets.
+RecordsetPtr readResults(com::ObjectPtr rs) {
+  std::vector<std::unique_ptr<Recordset::Impl>> results;
+  results.push_back(readResult(*rs, true));
+  for (;;) {
+    Variant next;
+    try {
+      next = rs->call("NextRecordset", {});
+    } catch (const automation::Error&) {
+      break;  // a provider without batches has no further result
+    }
+    if (!next.isObject() || !next.object()) break;
+    rs = next.object();
+    results.push_back(readResult(*rs, true));
+  }
+  for (size_t i = 1; i < results.size(); ++i) results.front()->pending.push_back(Recordset::fromImpl(std::move(results[i])));
+  return Recordset::fromImpl(std::move(results.front()));
+}
+
 class DispatchBackend final : public Backend {
  public:
-  explicit DispatchBackend(std::shared_ptr<DispatchObject> connection) : connection_(std::move(connection)) {}
+  explicit DispatchBackend(std::shared_ptr<DispatchObject> connection)
+      : connection_(std::move(connection)), commandProgId_(commandProgId()) {}
 
   RecordsetPtr execute(const Request& request, long* recordsAffected) override {
     if (request.parameters && !request.parameters->empty()) {
-      throw errors::notSupported("statements with parameters through a connection reached by name");
+      // Bound values go through the platform's Command, never into the text.
+      com::ObjectPtr first = executeThroughCommand(commandProgId_, connection_, request, recordsAffected);
+      if (!request.wantRecords || !first) return nullptr;
+      return readResults(std::move(first));
     }
     Variant args[] = {Variant(std::string(request.text)), Variant(int32_t{0}),
                       Variant(static_cast<int32_t>(request.wantRecords ? adCmdText : adCmdText | adExecuteNoRecords))};
@@ -57,22 +81,7 @@ class DispatchBackend final : public Backend {
     if (recordsAffected) *recordsAffected = args[1].isNumeric() ? automation::CLng(args[1]) : -1;
     auto rs = dispatchOf(first);
     if (!request.wantRecords || !rs) return nullptr;
-    std::vector<std::unique_ptr<Recordset::Impl>> results;
-    results.push_back(readResult(*rs, true));
-    // The later results of a batch, in order.
-    for (;;) {
-      Variant next;
-      try {
-        next = rs->call("NextRecordset", {});
-      } catch (const automation::Error&) {
-        break;  // a provider without batches has no further result
-      }
-      rs = dispatchOf(next);
-      if (!rs) break;
-      results.push_back(readResult(*rs, true));
-    }
-    for (size_t i = 1; i < results.size(); ++i) results.front()->pending.push_back(Recordset::fromImpl(std::move(results[i])));
-    return Recordset::fromImpl(std::move(results.front()));
+    return readResults(std::move(rs));
   }
 
   // The command texts are the platform's dialect; the connection on the
@@ -83,6 +92,7 @@ class DispatchBackend final : public Backend {
 
  private:
   std::shared_ptr<DispatchObject> connection_;
+  std::string commandProgId_;
 };
 
 }  // namespace

@@ -82,6 +82,11 @@ Variant DispatchObject::invoke(DISPID id, std::string_view member, WORD flags, s
   for (size_t i = 0; i < args.size(); ++i) {
     const size_t position = args.size() - 1 - i;  // last first
     toVariant(args[i], &values.values[position]);
+    if (args[i].isMissing()) {
+      // A left-out argument goes as the platform passes one: by value.
+      references[position] = values.values[position];
+      continue;
+    }
     ::VariantInit(&references[position]);
     references[position].vt = VT_BYREF | VT_VARIANT;
     references[position].pvarVal = &values.values[position];

@@ -1,5 +1,7 @@
 #include "com/win32/object_dispatch.h"
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -13,9 +15,19 @@ namespace {
 
 // Asked of an IDispatch to learn whether this library made it. Each library
 // answers only for its own adapters: another library's objects are C++ of
-// another build and are reached by name.
-// {5C1F0C3E-9D7A-4E8B-A3B2-6F0D2E7C4A19}
-constexpr IID kOwnAdapter = {0x5c1f0c3e, 0x9d7a, 0x4e8b, {0xa3, 0xb2, 0x6f, 0x0d, 0x2e, 0x7c, 0x4a, 0x19}};
+// another build and are reached by name. Two libraries built from this same
+// code (the component and the reference host's library, in one process)
+// would share one constant identifier, so the last eight bytes are the
+// address of this library's own copy of the function: each library asks,
+// and answers, with its own.
+// {5C1F0C3E-9D7A-4E8B-....}
+IID ownAdapterId() {
+  IID id = {0x5c1f0c3e, 0x9d7a, 0x4e8b, {0}};
+  const auto address = reinterpret_cast<std::uintptr_t>(&ownAdapterId);
+  static_assert(sizeof address <= sizeof id.Data4);
+  std::memcpy(id.Data4, &address, sizeof address);
+  return id;
+}
 
 // Names reached through no member table get ids from here on, clear of the
 // ids the platform gives declared members (0x60030000 and up).
@@ -50,7 +62,7 @@ IDispatch* ObjectDispatch::create(ObjectPtr object, std::vector<const Interface*
 
 ObjectPtr ObjectDispatch::ownObjectOf(IDispatch* dispatch) {
   void* own = nullptr;
-  if (!dispatch || FAILED(dispatch->QueryInterface(kOwnAdapter, &own)) || !own) return nullptr;
+  if (!dispatch || FAILED(dispatch->QueryInterface(ownAdapterId(), &own)) || !own) return nullptr;
   auto* adapter = static_cast<ObjectDispatch*>(own);
   ObjectPtr object = adapter->object_;
   adapter->Release();
@@ -69,7 +81,7 @@ ObjectDispatch::~ObjectDispatch() = default;
 
 HRESULT ObjectDispatch::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, kOwnAdapter)) {
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, ownAdapterId())) {
     *out = static_cast<IDispatch*>(this);
     AddRef();
     return S_OK;
