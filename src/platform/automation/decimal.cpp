@@ -263,6 +263,14 @@ double Decimal::toDouble() const {
 }
 
 float Decimal::toSingle() const {
+  if (magnitude_ == 0) return 0.0f;
+  if (magnitude_ < (Magnitude(1) << 24) && scale_ <= 10) {
+    // Both operands exact in a float (5^10 < 2^24): the quotient is
+    // correctly rounded, as reading the text would give.
+    static constexpr float kPow[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float result = static_cast<float>(static_cast<uint32_t>(magnitude_)) / kPow[scale_];
+    return negative_ ? -result : result;
+  }
   const std::string text = toString('.');
   float result = 0;
   std::from_chars(text.data(), text.data() + text.size(), result);

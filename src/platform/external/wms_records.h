@@ -33,8 +33,9 @@ struct ProcessHeader : com::Object {
   Prop<std::string> ProcessId;  ///< set by the client, not by the caller
 };
 
-/// One record of a process body (a document row, a lot of it, or the remainder).
-struct ProcessBodyRow : com::Object {
+/// The values of one record of a process body; plain data, so that the
+/// records of one document row can start from one copy of its fields.
+struct ProcessBodyValues {
   Prop<int32_t> CompanyCode;
   Prop<std::string> ItemCode;
   Prop<std::string> ItemOption;
@@ -57,6 +58,9 @@ struct ProcessBodyRow : com::Object {
   Prop<std::string> WmsLocation;
   Prop<int32_t> PhaseCode;
 };
+
+/// One record of a process body (a document row, a lot of it, or the remainder).
+struct ProcessBodyRow : com::Object, ProcessBodyValues {};
 
 /// The records of one InsertProcessBody call, in order.
 struct ProcessBodyList : com::Object {

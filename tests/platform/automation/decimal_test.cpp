@@ -377,6 +377,30 @@ TEST(DecimalConversion, ToDoubleIsNearest) {
   EXPECT_EQ(dec("-1.5").toSingle(), -1.5f);
 }
 
+// A Single is the float nearest the decimal's text, whichever way it is
+// computed: small magnitudes at every scale, the edges of the quick way
+// (2^24, scale 10 and 11) and random values compared with reading the text.
+TEST(DecimalConversion, ToSingleIsTheFloatNearestTheText) {
+  auto fromText = [](const Decimal& d) {
+    const std::string text = d.toString('.');
+    float f = 0;
+    std::from_chars(text.data(), text.data() + text.size(), f);
+    return f;
+  };
+  std::mt19937_64 random(20261213);
+  std::vector<Decimal> values;
+  for (Decimal::Magnitude m : {Decimal::Magnitude(1), Decimal::Magnitude(3), Decimal::Magnitude(16777215),
+                               Decimal::Magnitude(16777216), Decimal::Magnitude(16777217), Decimal::Magnitude(33554433)})
+    for (uint8_t scale = 0; scale <= 12; ++scale) values.emplace_back(m, scale, scale % 2 == 1);
+  for (int i = 0; i < 200000; ++i)
+    values.emplace_back(Decimal::Magnitude(random() % (1u << 25)), static_cast<uint8_t>(random() % 13), random() % 2);
+  for (const Decimal& d : values) {
+    const float expected = fromText(d);
+    const float got = d.toSingle();
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << d.toString('.') << ": " << got << " vs " << expected;
+  }
+}
+
 }  // namespace
 }  // namespace kora::automation
 

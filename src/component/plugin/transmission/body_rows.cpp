@@ -1,6 +1,7 @@
 // The process body: each body row becomes one record, or one record per lot
 // plus a remainder record, sent with one InsertProcessBody call per row.
 #include <array>
+#include <optional>
 #include <unordered_map>
 
 #include "automation/conversions.h"
@@ -128,9 +129,22 @@ bool CLSWM_PLUGINREGDOC::addLotRecords(external::ProcessBodyList& list, ado::Rec
   Variant remaining1 = body.value("DO30_QTA1");
   Variant remaining2 = CDecN(body.value("DO30_QTA2"));
   Variant lastLot(int32_t{1});
-  for (lots.moveFirst(); !lots.eof(); lots.moveNext()) {
+  // The body row's own fields are the same in each of its records: read
+  // once (a lookup that fails fails the first), copied for the others.
+  std::optional<external::ProcessBodyValues> master;
+  auto newRecord = [&]() -> std::shared_ptr<ProcessBodyRow> {
     auto row = std::make_shared<ProcessBodyRow>();
-    if (!AddRowMasterBody(row, f_rstDocCorpo)) return false;
+    if (master) {
+      static_cast<external::ProcessBodyValues&>(*row) = *master;
+    } else {
+      if (!AddRowMasterBody(row, f_rstDocCorpo)) return nullptr;
+      master = *row;
+    }
+    return row;
+  };
+  for (lots.moveFirst(); !lots.eof(); lots.moveNext()) {
+    auto row = newRecord();
+    if (!row) return false;
     row->LotProgressive = CLng(CDecN(lots.value("DO52_PROG")));
     lastLot = CDecN(lots.value("DO52_PROG"));
     if (std::string lot = RTrimN(lots.value("DO52_CODLOTTO_MG4G")); !lot.empty()) row->LotCode = lot;
@@ -152,10 +166,10 @@ bool CLSWM_PLUGINREGDOC::addLotRecords(external::ProcessBodyList& list, ado::Rec
 
   const auto zero = automation::typed(Variant(int32_t{0}));
   if (truth(automation::ne(remaining1, zero)) || truth(automation::ne(remaining2, zero))) {
-    auto row = std::make_shared<ProcessBodyRow>();
     // A remainder that cannot be filled ends the transmission, as any other
     // record does, rather than dropping its quantity.
-    if (!AddRowMasterBody(row, f_rstDocCorpo)) return false;
+    auto row = newRecord();
+    if (!row) return false;
     row->LotProgressive = CLng(automation::add(lastLot, Variant(int32_t{1})));
     row->Quantity1 = CSng(remaining1);
     row->Quantity2 = CSng(remaining2);
