@@ -126,11 +126,8 @@ HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
     for (const auto& c : servedClasses()) {
       if (!kora::com::sameName(c.clsid, id)) continue;
       const std::string progId(c.progId);
-      IClassFactory* factory = kora::com::win32::ClassObject::create(
-          [progId] { return kora::com::ClassRegistry::instance().create(progId); });
-      const HRESULT hr = factory->QueryInterface(iid, out);
-      factory->Release();
-      return hr;
+      return kora::com::win32::ClassObject::handOut(
+          [progId] { return kora::com::ClassRegistry::instance().create(progId); }, {}, iid, out);
     }
     return CLASS_E_CLASSNOTAVAILABLE;
   } catch (...) {

@@ -25,22 +25,6 @@ httplib::Headers toHeaders(const HeaderList& list) {
 
 std::string millisText(std::chrono::milliseconds ms) { return std::to_string(ms.count()) + " ms"; }
 
-// RFC 3986: everything but the unreserved characters is percent-encoded.
-std::string percentEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 ClientGuard& guardOf(httplib::ClientImpl& client) { return dynamic_cast<ClientGuard&>(client); }
 
 bool isIpLiteral(const std::string& host) {
@@ -131,13 +115,7 @@ HttpReply Transport::send(HttpMethod method, const std::string& path, const Head
 
   httplib::Request req;
   req.method = method == HttpMethod::Get ? "GET" : method == HttpMethod::Post ? "POST" : "DELETE";
-  req.path = url_.pathPrefix + path;
-  for (std::size_t i = 0; i < query.size(); ++i) {
-    req.path += i == 0 ? '?' : '&';
-    req.path += percentEncode(query[i].first);
-    req.path += '=';
-    req.path += percentEncode(query[i].second);
-  }
+  req.path = requestTarget(url_.pathPrefix, path, query);
   req.headers = toHeaders(headers);
   if (method == HttpMethod::Post) {
     req.body = jsonBody;

@@ -28,6 +28,11 @@ enum class HttpMethod { Get, Post, Delete };
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+/// The request target: `path` below `pathPrefix`, then the `query` pairs,
+/// each name and value percent-encoded (RFC 3986: all but the unreserved
+/// characters).
+std::string requestTarget(const std::string& pathPrefix, const std::string& path, const HeaderList& query);
+
 /// One connection to a WMS origin, leased from the shared pool when the
 /// settings keep connections alive and given back on destruction unless a
 /// transport failure left it in doubt. Never retries a request. Each send

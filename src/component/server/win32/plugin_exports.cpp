@@ -100,10 +100,7 @@ HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
     const std::string id = kora::com::win32::clsidText(clsid);
     for (const auto& c : kora::server::classes()) {
       if (!kora::com::sameName(c.clsid, id)) continue;
-      IClassFactory* factory = kora::com::win32::ClassObject::create(c.create, interfacesOf(c.name));
-      const HRESULT hr = factory->QueryInterface(iid, out);
-      factory->Release();
-      return hr;
+      return kora::com::win32::ClassObject::handOut(c.create, interfacesOf(c.name), iid, out);
     }
     return CLASS_E_CLASSNOTAVAILABLE;
   } catch (...) {

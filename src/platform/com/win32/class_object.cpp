@@ -13,8 +13,12 @@ ModuleLocks& ModuleLocks::instance() {
   return locks;
 }
 
-IClassFactory* ClassObject::create(std::function<ObjectPtr()> make, std::vector<const Interface*> describedBy) {
-  return new ClassObject(std::move(make), std::move(describedBy));
+HRESULT ClassObject::handOut(std::function<ObjectPtr()> make, std::vector<const Interface*> describedBy, REFIID iid,
+                             void** out) {
+  IClassFactory* factory = new ClassObject(std::move(make), std::move(describedBy));
+  const HRESULT hr = factory->QueryInterface(iid, out);
+  factory->Release();
+  return hr;
 }
 
 ClassObject::ClassObject(std::function<ObjectPtr()> make, std::vector<const Interface*> describedBy)

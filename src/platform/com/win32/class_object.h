@@ -30,7 +30,10 @@ class ModuleLocks {
 /// its HRESULT (E_FAIL for a run-time error), never as an exception.
 class ClassObject final : public IClassFactory {
  public:
-  static IClassFactory* create(std::function<ObjectPtr()> make, std::vector<const Interface*> describedBy = {});
+  /// A new class object, handed out as `iid` into `out` (DllGetClassObject's
+  /// answer); nothing is kept when the interface is refused.
+  static HRESULT handOut(std::function<ObjectPtr()> make, std::vector<const Interface*> describedBy, REFIID iid,
+                         void** out);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;

@@ -37,23 +37,6 @@ int clampedMillis(std::chrono::milliseconds ms) {
   return static_cast<int>(std::min<long long>(ms.count(), 0x7FFFFFFF));
 }
 
-// RFC 3986: everything but the unreserved characters is percent-encoded.
-std::string percentEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 const wchar_t* verbOf(HttpMethod method) {
   return method == HttpMethod::Get ? L"GET" : method == HttpMethod::Post ? L"POST" : L"DELETE";
 }
@@ -98,12 +81,8 @@ HttpReply Transport::send(HttpMethod method, const std::string& path, const Head
     if (!http_->connection) return failure(errc::kConnectionFailed, "cannot connect to " + where);
   }
 
-  std::string target = url_.pathPrefix + path;
-  for (std::size_t i = 0; i < query.size(); ++i) {
-    target += i == 0 ? '?' : '&';
-    target += percentEncode(query[i].first) + '=' + percentEncode(query[i].second);
-  }
-  Handle request(::WinHttpOpenRequest(http_->connection.get(), verbOf(method), wide(target).c_str(), nullptr,
+  Handle request(::WinHttpOpenRequest(http_->connection.get(), verbOf(method),
+                                      wide(requestTarget(url_.pathPrefix, path, query)).c_str(), nullptr,
                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                       url_.tls ? WINHTTP_FLAG_SECURE : 0));
   if (!request) return failure(errc::kInternal, "cannot set up a request to " + where);
