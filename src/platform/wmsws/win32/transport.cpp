@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <chrono>
 
+#include "com/win32/text.h"
 #include "wmsws/error_codes.h"
 #include "wmsws/utf8.h"
 
 namespace kora::wmsws {
 namespace {
+
+using com::win32::toWide;
 
 struct HandleCloser {
   void operator()(void* handle) const {
@@ -22,14 +25,6 @@ struct HandleCloser {
   }
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
-
-std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
 
 std::string millisText(std::chrono::milliseconds ms) { return std::to_string(ms.count()) + " ms"; }
 
@@ -77,12 +72,12 @@ HttpReply Transport::send(HttpMethod method, const std::string& path, const Head
   ::WinHttpSetTimeouts(http_->session.get(), connect, connect, read, read);
   if (!http_->connection) {
     http_->connection.reset(
-        ::WinHttpConnect(http_->session.get(), wide(url_.host).c_str(), static_cast<INTERNET_PORT>(url_.port), 0));
+        ::WinHttpConnect(http_->session.get(), toWide(url_.host).c_str(), static_cast<INTERNET_PORT>(url_.port), 0));
     if (!http_->connection) return failure(errc::kConnectionFailed, "cannot connect to " + where);
   }
 
   Handle request(::WinHttpOpenRequest(http_->connection.get(), verbOf(method),
-                                      wide(requestTarget(url_.pathPrefix, path, query)).c_str(), nullptr,
+                                      toWide(requestTarget(url_.pathPrefix, path, query)).c_str(), nullptr,
                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                       url_.tls ? WINHTTP_FLAG_SECURE : 0));
   if (!request) return failure(errc::kInternal, "cannot set up a request to " + where);
@@ -92,7 +87,7 @@ HttpReply Transport::send(HttpMethod method, const std::string& path, const Head
   std::string headerText;
   for (const auto& [name, value] : headers) headerText += name + ": " + value + "\r\n";
   if (method == HttpMethod::Post) headerText += "Content-Type: application/json\r\n";
-  const std::wstring headerWide = wide(headerText);
+  const std::wstring headerWide = toWide(headerText);
   const bool sent =
       ::WinHttpSendRequest(request.get(), headerWide.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headerWide.c_str(),
                            static_cast<DWORD>(-1L), const_cast<char*>(jsonBody.data()),
