@@ -3,7 +3,6 @@
 // failure to a result code (result_codes.cpp).
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -34,16 +33,6 @@ std::filesystem::path thisLibrary() {
   return info.dli_fname;
 }
 
-// Registration has no caller to read an error text but the person running
-// it, so its failures are also written to stderr, as a registration tool would
-// show them.
-HRESULT registrationFailed(const char* entry) noexcept {
-  std::string message;
-  HRESULT result = kora::server::resultOfCurrentException(&message);
-  std::fprintf(stderr, "KORA_PLUGINREGDOC %s: %s\n", entry, message.c_str());
-  return result;
-}
-
 void ensureBuiltInClasses() {
   static std::once_flag once;
   std::call_once(once, kora::server::registerBuiltInClasses);
@@ -56,7 +45,7 @@ HRESULT DllRegisterServer() noexcept {
     kora::server::registerServer(kora::com::registryPathFromEnvironment(), thisLibrary());
     return kora::com::S_OK;
   } catch (...) {
-    return registrationFailed("DllRegisterServer");
+    return kora::server::registrationFailed("DllRegisterServer");
   }
 }
 
@@ -65,7 +54,7 @@ HRESULT DllUnregisterServer() noexcept {
     kora::server::unregisterServer(kora::com::registryPathFromEnvironment());
     return kora::com::S_OK;
   } catch (...) {
-    return registrationFailed("DllUnregisterServer");
+    return kora::server::registrationFailed("DllUnregisterServer");
   }
 }
 

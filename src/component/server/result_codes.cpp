@@ -1,6 +1,7 @@
 #include "server/result_codes.h"
 
 #include <array>
+#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -66,6 +67,13 @@ com::HRESULT resultOfCurrentException(std::string* message) noexcept {
     if (kind == failure) return result;
   }
   return E_UNEXPECTED;
+}
+
+com::HRESULT registrationFailed(const char* entry) noexcept {
+  std::string message;
+  const com::HRESULT result = resultOfCurrentException(&message);
+  std::fprintf(stderr, "KORA_PLUGINREGDOC %s: %s\n", entry, message.c_str());
+  return result;
 }
 
 }  // namespace kora::server

@@ -19,4 +19,9 @@ class ClassNotAvailable : public std::runtime_error {
 /// receives the exception's text.
 com::HRESULT resultOfCurrentException(std::string* message = nullptr) noexcept;
 
+/// The same for a failed registration entry point (`entry`, its name), whose
+/// reason is also written to stderr: the person running the registration
+/// tool sees only the result code otherwise.
+com::HRESULT registrationFailed(const char* entry) noexcept;
+
 }  // namespace kora::server

@@ -1,7 +1,6 @@
 // The four entry points of KORA_PLUGINREGDOC.dll. Exceptions never cross
 // this boundary: each entry point ends in one catch-all that maps the
 // failure to a result code (result_codes.cpp).
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,14 +46,6 @@ std::vector<const kora::com::Interface*> interfacesOf(std::string_view className
   return described;
 }
 
-// regsvr32 shows only the result code; the reason goes to stderr too.
-HRESULT registrationFailed(const char* entry) noexcept {
-  std::string message;
-  HRESULT result = kora::server::resultOfCurrentException(&message);
-  std::fprintf(stderr, "KORA_PLUGINREGDOC %s: %s\n", entry, message.c_str());
-  return result;
-}
-
 void ensureBuiltInClasses() {
   static std::once_flag once;
   std::call_once(once, kora::server::registerBuiltInClasses);
@@ -78,7 +69,7 @@ HRESULT STDAPICALLTYPE DllRegisterServer() {
     }
     return S_OK;
   } catch (...) {
-    return registrationFailed("DllRegisterServer");
+    return kora::server::registrationFailed("DllRegisterServer");
   }
 }
 
@@ -88,7 +79,7 @@ HRESULT STDAPICALLTYPE DllUnregisterServer() {
     kora::com::win32::unregisterClasses(registeredClasses());
     return S_OK;
   } catch (...) {
-    return registrationFailed("DllUnregisterServer");
+    return kora::server::registrationFailed("DllUnregisterServer");
   }
 }
 
