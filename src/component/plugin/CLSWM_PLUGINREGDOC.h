@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "automation/variant.h"
 #include "com/object.h"
@@ -19,6 +20,7 @@
 namespace kora::plugin {
 
 using automation::Variant;
+struct LotRecord;
 
 /// The plug-in object that the document-registration engine creates. It takes
 /// part in the registrations of a company whose WMS integration is active and
@@ -151,8 +153,8 @@ class CLSWM_PLUGINREGDOC : public com::Object {
   /// could not be filled or the WMS refused a row (after its "Error" line).
   bool sendBodyRows(external::WmsClient& client, ado::RecordsetPtr& f_rstDocCorpo, bool f_UseLots,
                     ado::RecordsetPtr& f_rstLots, ado::RecordsetPtr& f_rstDetails);
-  bool addLotRecords(external::ProcessBodyList& list, ado::RecordsetPtr& f_rstDocCorpo, ado::RecordsetPtr& f_rstLots,
-                     ado::RecordsetPtr& f_rstDetails);
+  bool addLotRecords(external::ProcessBodyList& list, ado::RecordsetPtr& f_rstDocCorpo,
+                     const std::vector<LotRecord>& lots, ado::RecordsetPtr& f_rstDetails);
   int32_t phaseCodeOf(const ado::RecordsetPtr& f_rstDocCorpo, ado::RecordsetPtr& f_rstDetails);
   void setProjectFields(external::ProcessBodyRow& row, const ado::RecordsetPtr& f_rstDocCorpo);
   /// "VB Error <number>: <description>" at "Error" for the exception being
@@ -191,6 +193,8 @@ class CLSWM_PLUGINREGDOC : public com::Object {
   /// The highest phase sequence by lookup (text and registration number),
   /// during a transmission: a row's lot and remainder records ask the same.
   std::optional<std::map<std::pair<std::string, std::string>, int32_t>> m_phaseMaxima;
+  /// The process's master key during a transmission, for each of its records.
+  std::optional<std::string> m_processMasterKey;
 };
 
 }  // namespace kora::plugin

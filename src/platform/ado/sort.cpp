@@ -66,7 +66,7 @@ std::vector<SortKey> parseSort(std::string_view spec, const RowStore& store) {
 
 void sortRows(std::vector<uint32_t>& rows, const std::vector<SortKey>& keys, const RowStore& store) {
   if (keys.empty()) return;
-  std::stable_sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
+  auto before = [&](uint32_t a, uint32_t b) {
     const Variant* ra = store.row(a);
     const Variant* rb = store.row(b);
     for (const auto& k : keys) {
@@ -74,7 +74,11 @@ void sortRows(std::vector<uint32_t>& rows, const std::vector<SortKey>& keys, con
       if (c != 0) return k.descending ? c > 0 : c < 0;
     }
     return false;
-  });
+  };
+  // Rows usually come in the order asked for already (a document's rows by
+  // their display sequence); a stable sort would leave them as they are.
+  if (std::is_sorted(rows.begin(), rows.end(), before)) return;
+  std::stable_sort(rows.begin(), rows.end(), before);
 }
 
 }  // namespace kora::ado::detail

@@ -221,7 +221,8 @@ std::optional<int> compareValues(const Variant& a, const Variant& b, bool typedR
 }
 
 Variant comparison(const Variant& a, const Variant& b, bool typedRight, bool (*test)(int)) {
-  const auto c = compareValues(valueOf(a), valueOf(b), typedRight);
+  if (a.isObject() || b.isObject()) return comparison(valueOf(a), valueOf(b), typedRight, test);
+  const auto c = compareValues(a, b, typedRight);
   if (!c) return Variant::null();
   return Variant(test(*c));
 }
@@ -238,10 +239,13 @@ Variant integerResult(int64_t r, bool narrow) {
   return Variant(static_cast<double>(r));
 }
 
-Variant arithmetic(const Variant& a_, const Variant& b_, bool subtract) {
-  const Variant a = valueOf(a_), b = valueOf(b_);
-  if (a.isNull() || b.isNull()) return Variant::null();
+Variant arithmetic(const Variant& a, const Variant& b, bool subtract) {
+  if (a.isObject() || b.isObject()) return arithmetic(valueOf(a), valueOf(b), subtract);
   const VarType ta = a.type(), tb = b.type();
+  // Two Decimals, as quantities are: no conversion on the way.
+  if (ta == VarType::Decimal && tb == VarType::Decimal)
+    return Variant(subtract ? a.decimal() - b.decimal() : a.decimal() + b.decimal());
+  if (a.isNull() || b.isNull()) return Variant::null();
   if (ta == VarType::Object || tb == VarType::Object || ta == VarType::Missing || tb == VarType::Missing) {
     throwMismatch();
   }

@@ -8,6 +8,7 @@
 #include "automation/value_helpers.h"
 #include "external/host.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "plugin/transmission/lots_by_row.h"
 #include "plugin/transmission/process_texts.h"
 
 namespace kora::plugin {
@@ -29,9 +30,6 @@ constexpr std::array<external::Prop<std::string> ProcessBodyRow::*, 5> kProjectP
     &ProcessBodyRow::ProjectCode, &ProcessBodyRow::SubProjectCode, &ProcessBodyRow::ReferenceNode,
     &ProcessBodyRow::JobOrderCode, &ProcessBodyRow::SubJobOrderCode};
 
-/// A row number as the filter texts and the project index write it.
-std::string rowKey(const Variant& rowNumber) { return CStr(CDecN(rowNumber)); }
-
 bool hasField(const ado::Recordset& rs, std::string_view name) {
   for (size_t i = 0; i < rs.fieldCount(); ++i)
     if (com::sameName(rs.fieldInfo(i).name, name)) return true;
@@ -46,34 +44,36 @@ void filterToRow(ado::Recordset& rs, std::string_view column, const Variant& row
 }  // namespace
 
 struct CLSWM_PLUGINREGDOC::RowProjectIndex {
-  const ado::Recordset* source = nullptr;
-  bool byRow = false;  ///< false: the recordset has no row number, read where it stands
+  ado::RecordsetPtr projects;  ///< Nothing: no project data for this document
+  bool byRow = false;          ///< false: the recordset has no row number, read where it stands
   std::unordered_map<std::string, std::array<std::string, 5>> rows;
 };
 
 void CLSWM_PLUGINREGDOC::setProjectFields(ProcessBodyRow& row, const ado::RecordsetPtr& f_rstDocCorpo) {
-  auto regDoc = com::query<external::RegDoc>(m_RegDoc, "RegDoc");
-  if (!com::deref(regDoc->Settings()).ProjectData()) return;
-  auto projects = regDoc->RowProjects();
-  if (!projects || projects->recordCount() < 1) return;
-
-  // Each body row gets the project record of its own row number, read from
-  // a copy indexed once per transmission; without a row number column the
-  // record where the host's recordset stands applies to every row.
-  if (!m_rowProjects || m_rowProjects->source != projects.get()) {
+  // Whether the document has project data, and each row's record by its row
+  // number (from a copy), are read once per transmission; without a row
+  // number column the record where the host's recordset stands applies to
+  // every row.
+  if (!m_rowProjects) {
     auto index = std::make_shared<RowProjectIndex>();
-    index->source = projects.get();
-    index->byRow = hasField(*projects, "DO41_PROGRIGA");
-    if (index->byRow) {
-      auto copy = projects->clone(ado::adLockUnspecified);
-      for (copy->moveFirst(); !copy->eof(); copy->moveNext()) {
-        std::array<std::string, 5> values;
-        for (size_t i = 0; i < kProjectColumns.size(); ++i) values[i] = RTrimN(copy->value(kProjectColumns[i]));
-        index->rows.try_emplace(rowKey(copy->value("DO41_PROGRIGA")), std::move(values));
+    auto regDoc = com::query<external::RegDoc>(m_RegDoc, "RegDoc");
+    if (com::deref(regDoc->Settings()).ProjectData()) {
+      if (auto projects = regDoc->RowProjects(); projects && projects->recordCount() >= 1) {
+        index->byRow = hasField(*projects, "DO41_PROGRIGA");
+        if (index->byRow) {
+          auto copy = projects->clone(ado::adLockUnspecified);
+          for (copy->moveFirst(); !copy->eof(); copy->moveNext()) {
+            std::array<std::string, 5> values;
+            for (size_t i = 0; i < kProjectColumns.size(); ++i) values[i] = RTrimN(copy->value(kProjectColumns[i]));
+            index->rows.try_emplace(rowKey(copy->value("DO41_PROGRIGA")), std::move(values));
+          }
+        }
+        index->projects = std::move(projects);
       }
     }
     m_rowProjects = std::move(index);
   }
+  if (!m_rowProjects->projects) return;
 
   std::array<std::string, 5> values;
   if (m_rowProjects->byRow) {
@@ -81,7 +81,8 @@ void CLSWM_PLUGINREGDOC::setProjectFields(ProcessBodyRow& row, const ado::Record
     if (found == m_rowProjects->rows.end()) return;
     values = found->second;
   } else {
-    for (size_t i = 0; i < kProjectColumns.size(); ++i) values[i] = RTrimN(projects->value(kProjectColumns[i]));
+    for (size_t i = 0; i < kProjectColumns.size(); ++i)
+      values[i] = RTrimN(m_rowProjects->projects->value(kProjectColumns[i]));
   }
   for (size_t i = 0; i < values.size(); ++i)
     if (!values[i].empty()) row.*kProjectProperties[i] = values[i];
@@ -91,13 +92,14 @@ bool CLSWM_PLUGINREGDOC::AddRowMasterBody(std::shared_ptr<ProcessBodyRow>& f_Row
   try {
     auto& row = com::deref(f_Row);
     auto& body = com::deref(f_rstDocCorpo);
-    auto regDoc = com::query<external::RegDoc>(m_RegDoc, "RegDoc");
     row.CompanyCode = m_CompanyCode;
     row.ItemCode = RTrimN(body.value("DO30_CODART_MG66"));
     row.RowNumber = CLng(body.value("DO30_PROGRIGA"));
     const std::string option = RTrimN(body.value("DO30_OPZIONE_MG5E"));
     row.ItemOption = option.empty() ? " " : option;
-    row.MasterKey = masterKeyOf(com::deref(regDoc->Header()), m_CompanyCode, m_ProgSend);
+    row.MasterKey = m_processMasterKey ? *m_processMasterKey
+                                       : masterKeyOf(com::deref(com::query<external::RegDoc>(m_RegDoc, "RegDoc")->Header()),
+                                                     m_CompanyCode, m_ProgSend);
     row.UnitOfMeasure1 = RTrimN(body.value("DO30_UM1"));
     row.UnitOfMeasure2 = RTrimN(body.value("DO30_UM2"));
     if ((m_IndTipodoc == dal::enDocLPInterna || m_IndTipodoc == dal::enDocLPCLPassivo) &&
@@ -122,9 +124,8 @@ int32_t CLSWM_PLUGINREGDOC::phaseCodeOf(const ado::RecordsetPtr& f_rstDocCorpo, 
 }
 
 bool CLSWM_PLUGINREGDOC::addLotRecords(external::ProcessBodyList& list, ado::RecordsetPtr& f_rstDocCorpo,
-                                       ado::RecordsetPtr& f_rstLots, ado::RecordsetPtr& f_rstDetails) {
+                                       const std::vector<LotRecord>& lots, ado::RecordsetPtr& f_rstDetails) {
   auto& body = *f_rstDocCorpo;
-  auto& lots = *f_rstLots;
   // The remaining quantities are Variants: a Null first quantity stays Null.
   Variant remaining1 = body.value("DO30_QTA1");
   Variant remaining2 = CDecN(body.value("DO30_QTA2"));
@@ -142,24 +143,22 @@ bool CLSWM_PLUGINREGDOC::addLotRecords(external::ProcessBodyList& list, ado::Rec
     }
     return row;
   };
-  for (lots.moveFirst(); !lots.eof(); lots.moveNext()) {
+  for (const LotRecord& lot : lots) {
     auto row = newRecord();
     if (!row) return false;
-    row->LotProgressive = CLng(CDecN(lots.value("DO52_PROG")));
-    lastLot = CDecN(lots.value("DO52_PROG"));
-    if (std::string lot = RTrimN(lots.value("DO52_CODLOTTO_MG4G")); !lot.empty()) row->LotCode = lot;
-    if (std::string serial = RTrimN(lots.value("DO52_SERNUM")); !serial.empty()) {
-      if (CreaAnagraficaSerialNumberWMS(serial, RTrimN(body.value("DO30_CODART_MG66")),
-                                        RTrimN(body.value("DO30_OPZIONE_MG5E")),
-                                        RTrimN(lots.value("DO52_CODLOTTO_MG4G"))))
-        row->SerialNumber = serial;
+    if (lot.error) std::rethrow_exception(lot.error);
+    row->LotProgressive = CLng(lot.progressive);
+    lastLot = lot.progressive;
+    if (!lot.lotCode.empty()) row->LotCode = lot.lotCode;
+    if (!lot.serialNumber.empty()) {
+      if (CreaAnagraficaSerialNumberWMS(lot.serialNumber, RTrimN(body.value("DO30_CODART_MG66")),
+                                        RTrimN(body.value("DO30_OPZIONE_MG5E")), lot.lotCode))
+        row->SerialNumber = lot.serialNumber;
     }
-    const Variant quantity1 = CDecN(lots.value("DO52_QTA1"));
-    const Variant quantity2 = CDecN(lots.value("DO52_QTA2"));
-    row->Quantity1 = CSng(quantity1);
-    row->Quantity2 = CSng(quantity2);
-    remaining1 = automation::sub(remaining1, quantity1);
-    remaining2 = automation::sub(remaining2, quantity2);
+    row->Quantity1 = CSng(lot.quantity1);
+    row->Quantity2 = CSng(lot.quantity2);
+    remaining1 = automation::sub(remaining1, lot.quantity1);
+    remaining2 = automation::sub(remaining2, lot.quantity2);
     row->PhaseCode = phaseCodeOf(f_rstDocCorpo, f_rstDetails);
     list.Add(std::move(row));
   }
@@ -183,19 +182,18 @@ bool CLSWM_PLUGINREGDOC::sendBodyRows(external::WmsClient& client, ado::Recordse
                                       ado::RecordsetPtr& f_rstLots, ado::RecordsetPtr& f_rstDetails) {
   auto& body = com::deref(f_rstDocCorpo);
   if (body.bof() && body.eof()) return true;  // nothing to send; straight to the confirm
+  std::optional<LotsByRow> lotsByRow;
+  if (f_UseLots) lotsByRow.emplace(com::deref(f_rstLots));
+  // Only a subcontracting row's phase code reads the details.
+  const bool phaseCodes = f_rstDetails && m_IndTipodoc == dal::endDocForCLav;
   for (body.moveFirst(); !body.eof(); body.moveNext()) {
     const Variant rowNumber = body.value("DO30_PROGRIGA");
-    if (f_rstDetails) filterToRow(*f_rstDetails, "DO46_PROGRIGA", rowNumber);
-    bool byLot = false;
-    if (f_UseLots) {
-      auto& lots = com::deref(f_rstLots);
-      filterToRow(lots, "DO52_PROGRIGA", rowNumber);
-      byLot = lots.recordCount() >= 1;
-    }
+    if (phaseCodes) filterToRow(*f_rstDetails, "DO46_PROGRIGA", rowNumber);
+    const std::vector<LotRecord>* lots = lotsByRow ? &lotsByRow->of(rowNumber) : nullptr;
 
     auto list = std::make_shared<external::ProcessBodyList>();
-    if (byLot) {
-      if (!addLotRecords(*list, f_rstDocCorpo, f_rstLots, f_rstDetails)) return false;
+    if (lots && !lots->empty()) {
+      if (!addLotRecords(*list, f_rstDocCorpo, *lots, f_rstDetails)) return false;
     } else {
       auto row = std::make_shared<ProcessBodyRow>();
       if (!AddRowMasterBody(row, f_rstDocCorpo)) return false;

@@ -63,6 +63,7 @@ bool CLSWM_PLUGINREGDOC::TrasmissioneProcesso(ado::RecordsetPtr& f_DocumentConfi
     ~DropIndex() {
       self.m_rowProjects.reset();
       self.m_phaseMaxima.reset();
+      self.m_processMasterKey.reset();
     }
   } dropIndex{*this};
   m_rowProjects.reset();
@@ -84,6 +85,7 @@ bool CLSWM_PLUGINREGDOC::TrasmissioneProcesso(ado::RecordsetPtr& f_DocumentConfi
 
     auto header = std::make_shared<external::ProcessHeader>();
     fillProcessHeader(*header, f_DocumentConfig);
+    m_processMasterKey = *header->MasterKey;
     client->InsertProcessIni(*header);
     if (client->ErrorCode() != 0) {
       logWmsFailure(kProc, "InsertProcessIni", "KORA_WMSWS InsertProcessIni failed (", *client);
