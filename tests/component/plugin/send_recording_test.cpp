@@ -438,6 +438,47 @@ TEST_P(SendRecording, LotQuantitiesAgainstTheRow) {
   }
 }
 
+TEST_P(SendRecording, LotsReachTheirOwnRowsWhateverTheirOrder) {
+  // Two goods rows; their lots stored out of row order, one lot of a row the
+  // document does not have, and the host's recordset sorted by progressive,
+  // highest first. (The quantity column takes text for the second part.)
+  allowAnyText("DO52_LOTTIMATRICOLE", "DO52_QTA1");
+  sql("INSERT INTO DO11_DOCTESTATA VALUES (1, 3200001, 'DDT', 10, 0, 0, 1001, '2026-12-09', 8, '1', NULL, '01', 101, "
+      "'REP1')");
+  for (const char* row : {"1", "2"})
+    sql(std::string("INSERT INTO DO30_DOCCORPO VALUES (1, 3200001, ") + row + ", " + row +
+        ", 0, 'ART-1', 'VAR', 'PZ', 'KG', 6, 0, '01', 101, NULL)");
+  const char* lots[][3] = {{"2", "1", "1"}, {"1", "2", "2"}, {"9", "3", "1"}, {"2", "4", "5"}, {"1", "5", "4"}};
+  for (const auto& [row, prog, qty] : lots)
+    sql(std::string("INSERT INTO DO52_LOTTIMATRICOLE VALUES (1, 3200001, ") + row + ", " + prog + ", 'L" + prog +
+        "', NULL, " + qty + ", 0)");
+  regDoc->load(conn, 1, "3200001");
+  auto sorted = regDoc->RowLotsSerials();
+  sorted->setSort("DO52_PROG DESC");
+  regDoc->replace(RecordingRegDoc::kRowLotsSerials, sorted);
+  initialize();
+  ASSERT_TRUE(plugin->SendDocumentToWMS());
+  EXPECT_EQ(briefs(recorder()), (std::vector<Rec>{
+                                    {1, 5, "L5", std::nullopt, 4, 0, "VAR", -1, std::nullopt},
+                                    {1, 2, "L2", std::nullopt, 2, 0, "VAR", -1, std::nullopt},
+                                    {2, 4, "L4", std::nullopt, 5, 0, "VAR", -1, std::nullopt},
+                                    {2, 1, "L1", std::nullopt, 1, 0, "VAR", -1, std::nullopt},
+                                }));
+  EXPECT_EQ(recorder().bodies.size(), 2u);
+  EXPECT_EQ(sorted->sort(), "DO52_PROG DESC") << "the host's recordset keeps its sort";
+  EXPECT_EQ(sorted->filter(), "");
+
+  // A lot quantity that is no number fails its own row: the row before it
+  // has gone out, as it did when each row's lots were read in turn.
+  sql("UPDATE DO52_LOTTIMATRICOLE SET DO52_QTA1 = 'abc' WHERE DO52_NUMREG_CO99 = 3200001 AND DO52_PROG = 4");
+  regDoc->load(conn, 1, "3200001");
+  initialize();
+  recorder().bodies.clear();
+  EXPECT_FALSE(plugin->SendDocumentToWMS());
+  EXPECT_EQ(linesAt("Error"), std::vector<std::string>{"TrasmissioneProcesso: VB Error 13: Type mismatch"});
+  EXPECT_EQ(recorder().bodies.size(), 1u);
+}
+
 TEST_P(SendRecording, NullQuantityThatMustBeSentFailsTheTransmission) {
   struct Case {
     const char* name;

@@ -54,6 +54,7 @@ LotsByRow::LotsByRow(ado::Recordset& lots) {
     }
   }
   if (lots.bof() && lots.eof()) return;
+  if (const long count = lots.recordCount(); count > 0) rows_.reserve(static_cast<size_t>(count));
   for (lots.moveFirst(); !lots.eof(); lots.moveNext()) {
     auto key = ownerKey(lots.value(rowColumn));
     if (!key) continue;
