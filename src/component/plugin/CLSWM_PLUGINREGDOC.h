@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "automation/variant.h"
 #include "com/object.h"
@@ -16,11 +15,11 @@
 #include "external/wms_client.h"
 #include "external/wms_records.h"
 #include "plugin/send_outcome.h"
+#include "plugin/transmission/lots_by_row.h"
 
 namespace kora::plugin {
 
 using automation::Variant;
-struct LotRecord;
 
 /// The plug-in object that the document-registration engine creates. It takes
 /// part in the registrations of a company whose WMS integration is active and
@@ -154,7 +153,7 @@ class CLSWM_PLUGINREGDOC : public com::Object {
   bool sendBodyRows(external::WmsClient& client, ado::RecordsetPtr& f_rstDocCorpo, bool f_UseLots,
                     ado::RecordsetPtr& f_rstLots, ado::RecordsetPtr& f_rstDetails);
   bool addLotRecords(external::ProcessBodyList& list, ado::RecordsetPtr& f_rstDocCorpo,
-                     const std::vector<LotRecord>& lots, ado::RecordsetPtr& f_rstDetails);
+                     const LotsByRow::Row& lots, ado::RecordsetPtr& f_rstDetails);
   int32_t phaseCodeOf(const ado::RecordsetPtr& f_rstDocCorpo, ado::RecordsetPtr& f_rstDetails);
   void setProjectFields(external::ProcessBodyRow& row, const ado::RecordsetPtr& f_rstDocCorpo);
   /// "VB Error <number>: <description>" at "Error" for the exception being

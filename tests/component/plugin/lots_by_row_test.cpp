@@ -92,7 +92,7 @@ TEST(LotsByRow, ValuesAreConvertedAsTheSendConvertsThem) {
   auto lots = lotsOf({int32_t{7}});
   const LotsByRow byRow(*lots);
   ASSERT_EQ(byRow.of(int32_t{7}).size(), 1u);
-  const auto& lot = byRow.of(int32_t{7}).front();
+  const auto& lot = *byRow.of(int32_t{7}).begin();
   EXPECT_EQ(lot.lotCode, "L1");  // trailing blanks gone
   EXPECT_EQ(lot.serialNumber, "");
   EXPECT_EQ(lot.quantity1.type(), VarType::Decimal);
@@ -108,9 +108,9 @@ TEST(LotsByRow, AValueThatCannotBeReadFailsOnlyItsOwnRecord) {
   bad->addRow({int32_t{1}, int32_t{1}, "A", Variant::null(), dec("1"), dec("0")});
   bad->addRow({int32_t{2}, int32_t{2}, "B", Variant::null(), std::string("abc"), dec("0")});
   const LotsByRow byRow(*bad);
-  EXPECT_FALSE(byRow.of(int32_t{1}).front().error);
-  ASSERT_TRUE(byRow.of(int32_t{2}).front().error);
-  EXPECT_EQ(errorOf([&] { std::rethrow_exception(byRow.of(int32_t{2}).front().error); }), automation::err::kTypeMismatch);
+  EXPECT_FALSE((*byRow.of(int32_t{1}).begin()).error);
+  ASSERT_TRUE((*byRow.of(int32_t{2}).begin()).error);
+  EXPECT_EQ(errorOf([&] { std::rethrow_exception((*byRow.of(int32_t{2}).begin()).error); }), automation::err::kTypeMismatch);
 }
 
 TEST(LotsByRow, AMissingColumnFailsTheRecordsNotTheReading) {
@@ -121,7 +121,7 @@ TEST(LotsByRow, AMissingColumnFailsTheRecordsNotTheReading) {
   lots->addRow({int32_t{1}, int32_t{1}});
   const LotsByRow byRow(*lots);
   ASSERT_EQ(byRow.of(int32_t{1}).size(), 1u);
-  EXPECT_EQ(errorOf([&] { std::rethrow_exception(byRow.of(int32_t{1}).front().error); }), automation::err::kAdoItemNotFound);
+  EXPECT_EQ(errorOf([&] { std::rethrow_exception((*byRow.of(int32_t{1}).begin()).error); }), automation::err::kAdoItemNotFound);
 
   auto noRowNumber = std::make_shared<ado::Recordset>();
   noRowNumber->appendField("DO52_PROG", VarType::Long);

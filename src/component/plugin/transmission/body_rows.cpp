@@ -124,7 +124,7 @@ int32_t CLSWM_PLUGINREGDOC::phaseCodeOf(const ado::RecordsetPtr& f_rstDocCorpo, 
 }
 
 bool CLSWM_PLUGINREGDOC::addLotRecords(external::ProcessBodyList& list, ado::RecordsetPtr& f_rstDocCorpo,
-                                       const std::vector<LotRecord>& lots, ado::RecordsetPtr& f_rstDetails) {
+                                       const LotsByRow::Row& lots, ado::RecordsetPtr& f_rstDetails) {
   auto& body = *f_rstDocCorpo;
   // The remaining quantities are Variants: a Null first quantity stays Null.
   Variant remaining1 = body.value("DO30_QTA1");
@@ -189,10 +189,11 @@ bool CLSWM_PLUGINREGDOC::sendBodyRows(external::WmsClient& client, ado::Recordse
   for (body.moveFirst(); !body.eof(); body.moveNext()) {
     const Variant rowNumber = body.value("DO30_PROGRIGA");
     if (phaseCodes) filterToRow(*f_rstDetails, "DO46_PROGRIGA", rowNumber);
-    const std::vector<LotRecord>* lots = lotsByRow ? &lotsByRow->of(rowNumber) : nullptr;
+    const std::optional<LotsByRow::Row> lots = lotsByRow ? std::optional(lotsByRow->of(rowNumber)) : std::nullopt;
 
     auto list = std::make_shared<external::ProcessBodyList>();
     if (lots && !lots->empty()) {
+      list->rows.reserve(lots->size() + 1);  // its lots and a remainder
       if (!addLotRecords(*list, f_rstDocCorpo, *lots, f_rstDetails)) return false;
     } else {
       auto row = std::make_shared<ProcessBodyRow>();

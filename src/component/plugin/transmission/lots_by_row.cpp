@@ -54,11 +54,21 @@ LotsByRow::LotsByRow(ado::Recordset& lots) {
     }
   }
   if (lots.bof() && lots.eof()) return;
-  if (const long count = lots.recordCount(); count > 0) rows_.reserve(static_cast<size_t>(count));
+  if (const long count = lots.recordCount(); count > 0) {
+    records_.reserve(static_cast<size_t>(count));
+    next_.reserve(static_cast<size_t>(count));
+    rows_.reserve(static_cast<size_t>(count));
+  }
   for (lots.moveFirst(); !lots.eof(); lots.moveNext()) {
     auto key = ownerKey(lots.value(rowColumn));
     if (!key) continue;
-    LotRecord& record = rows_[*key].emplace_back();
+    const auto at = static_cast<uint32_t>(records_.size());
+    LotRecord& record = records_.emplace_back();
+    next_.push_back(kEnd);
+    auto [chain, added] = rows_.try_emplace(std::move(*key), Chain{at, at, 0});
+    if (!added) next_[chain->second.last] = at;
+    chain->second.last = at;
+    ++chain->second.size;
     if (missing) {
       record.error = missing;
       continue;
@@ -75,10 +85,10 @@ LotsByRow::LotsByRow(ado::Recordset& lots) {
   }
 }
 
-const std::vector<LotRecord>& LotsByRow::of(const Variant& rowNumber) const {
-  static const std::vector<LotRecord> none;
+LotsByRow::Row LotsByRow::of(const Variant& rowNumber) const {
   auto found = rows_.find(rowKey(rowNumber));
-  return found == rows_.end() ? none : found->second;
+  if (found == rows_.end()) return {this, kEnd, 0};
+  return {this, found->second.first, found->second.size};
 }
 
 }  // namespace kora::plugin
