@@ -41,7 +41,8 @@ void FieldList::append(FieldInfo info) {
 
 std::optional<size_t> FieldList::find(std::string_view name) const {
   const auto address = reinterpret_cast<std::uintptr_t>(name.data());
-  auto& slot = memo_[(address ^ (address >> 7) ^ name.size()) % kMemoSlots];
+  // Literals sit a few bytes apart: a multiplicative hash spreads them.
+  auto& slot = memo_[((address + name.size()) * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits)];
   const uint32_t held = slot.load(std::memory_order_relaxed);
   if (held != 0 && held <= fields_.size() && first_[held - 1] && fields_[held - 1].name == name) return held - 1;
   const auto found = findHashed(name);

@@ -52,7 +52,8 @@ class FieldList {
   // the field it names has exactly the bytes asked for; clones share the
   // list across threads, hence the relaxed atomics.
   // Each slot holds an index plus one (0: empty).
-  static constexpr size_t kMemoSlots = 32;
+  static constexpr unsigned kMemoBits = 6;
+  static constexpr size_t kMemoSlots = size_t{1} << kMemoBits;
   mutable std::array<std::atomic<uint32_t>, kMemoSlots> memo_{};
 };
 

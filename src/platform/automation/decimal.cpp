@@ -91,16 +91,20 @@ Decimal addSigned(const Decimal& a, const Decimal& b, bool negateB) {
   if (b.isZero()) return a;
   if (a.isZero()) return Decimal(b.magnitude(), b.scale(), bNegative);
   const int scale = std::max(a.scale(), b.scale());
-  // Fast path: same scale, the sum stays within 128 bits.
-  if (a.scale() == b.scale()) {
-    const u128 ma = a.magnitude(), mb = b.magnitude();
+  const int upA = scale - a.scale(), upB = scale - b.scale();
+  // Fast path: the same scale, or magnitudes below 2^64 at most nine places
+  // apart, whose scaled values stay below 2^94: the sum is exact in 128 bits.
+  if ((upA == 0 && upB == 0) || ((a.magnitude() >> 64) == 0 && (b.magnitude() >> 64) == 0 && upA <= 9 && upB <= 9)) {
+    const u128 ma = a.magnitude() * kPow10.v[upA], mb = b.magnitude() * kPow10.v[upB];
+    const auto s = static_cast<uint8_t>(scale);
     if (a.negative() == bNegative) {
       const u128 sum = ma + mb;  // < 2^97
-      if (sum <= kMax96) return Decimal(sum, a.scale(), a.negative());
+      if (sum <= kMax96) return Decimal(sum, s, a.negative());
       return normalize(WideUint::from(sum), scale, a.negative());
     }
-    if (ma >= mb) return Decimal(ma - mb, a.scale(), ma == mb ? false : a.negative());
-    return Decimal(mb - ma, a.scale(), bNegative);
+    if (ma == mb) return upA == 0 && upB == 0 ? Decimal(0, s, false) : Decimal();
+    if (ma > mb) return Decimal(ma - mb, s, a.negative());
+    return Decimal(mb - ma, s, bNegative);
   }
   const WideUint wa = scaledUp(a, scale - a.scale());
   const WideUint wb = scaledUp(b, scale - b.scale());

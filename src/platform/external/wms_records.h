@@ -60,7 +60,11 @@ struct ProcessBodyValues {
 };
 
 /// One record of a process body (a document row, a lot of it, or the remainder).
-struct ProcessBodyRow : com::Object, ProcessBodyValues {};
+struct ProcessBodyRow : com::Object, ProcessBodyValues {
+  ProcessBodyRow() = default;
+  /// A record starting from the values another record of its row has.
+  explicit ProcessBodyRow(const ProcessBodyValues& values) : ProcessBodyValues(values) {}
+};
 
 /// The records of one InsertProcessBody call, in order.
 struct ProcessBodyList : com::Object {

@@ -249,6 +249,37 @@ TEST(DecimalArithmetic, Table) {
   }
 }
 
+TEST(DecimalArithmetic, ASumOrDifferenceHasTheLargerScale) {
+  // Operands as magnitude and scale: text loses a fraction's trailing zeros.
+  struct Operand {
+    unsigned long long magnitude;
+    uint8_t scale;
+    bool negative = false;
+  };
+  const struct {
+    Operand a;
+    char op;
+    Operand b;
+    const char* expected;
+    int scale;
+  } cases[] = {
+      {{150, 2}, '-', {5, 1}, "1", 2},
+      {{2, 0}, '-', {5, 1}, "1.5", 1},
+      {{2, 0, true}, '+', {25, 2}, "-1.75", 2},
+      {{5, 1}, '-', {5, 1}, "0", 1},    // equal at one scale: that scale
+      {{5, 1}, '-', {50, 2}, "0", 0},   // equal across scales: scale 0
+      {{18446744073709551615ull, 0}, '+', {1, 9}, "18446744073709551615.000000001", 9},
+      {{1, 0}, '+', {1, 10}, "1.0000000001", 10},  // ten places apart: the general way
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.op) + " " + c.expected);
+    const Decimal a(c.a.magnitude, c.a.scale, c.a.negative), b(c.b.magnitude, c.b.scale, c.b.negative);
+    const Decimal r = c.op == '+' ? a + b : a - b;
+    EXPECT_EQ(str(r), c.expected);
+    EXPECT_EQ(r.scale(), c.scale);
+  }
+}
+
 TEST(DecimalArithmetic, ResultScaleNeverExceeds28) {
   const Decimal r = dec("0.12345678901234") * dec("0.12345678901234567");
   EXPECT_LE(r.scale(), 28);

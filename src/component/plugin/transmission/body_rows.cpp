@@ -134,13 +134,10 @@ bool CLSWM_PLUGINREGDOC::addLotRecords(external::ProcessBodyList& list, ado::Rec
   // once (a lookup that fails fails the first), copied for the others.
   std::optional<external::ProcessBodyValues> master;
   auto newRecord = [&]() -> std::shared_ptr<ProcessBodyRow> {
+    if (master) return std::make_shared<ProcessBodyRow>(*master);
     auto row = std::make_shared<ProcessBodyRow>();
-    if (master) {
-      static_cast<external::ProcessBodyValues&>(*row) = *master;
-    } else {
-      if (!AddRowMasterBody(row, f_rstDocCorpo)) return nullptr;
-      master = *row;
-    }
+    if (!AddRowMasterBody(row, f_rstDocCorpo)) return nullptr;
+    master = *row;
     return row;
   };
   for (const LotRecord& lot : lots) {
