@@ -60,13 +60,20 @@ const std::string& Field::name() const { return owner_->fieldInfo(index_).name; 
 
 VarType Field::type() const { return owner_->fieldInfo(index_).type; }
 
-Variant Field::value() const {
-  const auto& impl = *owner_->impl_;
+namespace {
+
+/// The cell of field `index` at the current row, once the recordset is open
+/// and on a row.
+const Variant& currentCell(const Recordset::Impl& impl, size_t index) {
   if (impl.state != ObjectState::Open) throw errors::objectClosed();
-  long pos = impl.position;
+  const long pos = impl.position;
   if (pos < 0 || pos >= impl.count()) throw errors::bofOrEof();
-  return impl.store->row(impl.rowAt(pos))[index_];
+  return impl.store->row(impl.rowAt(pos))[index];
 }
+
+}  // namespace
+
+Variant Field::value() const { return currentCell(*owner_->impl_, index_); }
 
 // --- Recordset ---
 
@@ -184,6 +191,11 @@ Field Recordset::field(std::string_view name) const {
   auto index = impl_->store->find(name);
   if (!index) throw errors::itemNotFound();
   return Field(this, *index);
+}
+
+const Variant& Recordset::cell(size_t index) const {
+  if (index >= impl_->store->fieldCount()) throw errors::itemNotFound();
+  return currentCell(*impl_, index);
 }
 
 Field Recordset::field(size_t index) const {

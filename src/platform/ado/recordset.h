@@ -95,6 +95,10 @@ class Recordset : public com::Object {
   /// Shorthands for field(...).value().
   Variant value(std::string_view name) const { return field(name).value(); }
   Variant value(size_t index) const { return field(index).value(); }
+  /// The current row's value of field `index` read in place, for a loop over
+  /// many rows: valid until the recordset moves, changes or goes. Fails as
+  /// value(index) does.
+  const Variant& cell(size_t index) const;
 
   // --- copies and views ---
   /// A recordset over the same rows with its own position (on the first row

@@ -1,6 +1,7 @@
 #include "plugin/transmission/lots_by_row.h"
 
 #include <array>
+#include <charconv>
 #include <optional>
 
 #include "automation/conversions.h"
@@ -21,24 +22,38 @@ std::string rowKey(const Variant& rowNumber) {
   }
 }
 
+LotsByRow::Key LotsByRow::keyOf(const Variant& rowNumber) {
+  switch (rowNumber.type()) {
+    case automation::VarType::Long: return int64_t{rowNumber.lng()};
+    case automation::VarType::Integer: return int64_t{rowNumber.integer()};
+    default: break;
+  }
+  // Equal numbers have the same text; a whole one is keyed as its value.
+  std::string text = rowKey(rowNumber);
+  int64_t whole = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+  if (error == std::errc() && end == text.data() + text.size()) return whole;
+  return text;
+}
+
 namespace {
 
 enum Column : size_t { Progressive, LotCode, SerialNumber, Quantity1, Quantity2, kColumns };
 constexpr std::array<std::string_view, kColumns> kColumnNames = {"DO52_PROG", "DO52_CODLOTTO_MG4G", "DO52_SERNUM",
                                                                  "DO52_QTA1", "DO52_QTA2"};
 
-/// The key of the row a lot belongs to, or none: a row-number filter shows
-/// a record only when its cell is a number, or text that reads as one.
-std::optional<std::string> ownerKey(const Variant& cell) {
+}  // namespace
+
+std::optional<LotsByRow::Key> LotsByRow::ownerKey(const Variant& cell) {
+  // A row-number filter shows a record only when its cell is a number, or
+  // text that reads as one.
   if (!cell.isNumeric() && !(cell.type() == automation::VarType::String && !RTrimN(cell).empty())) return std::nullopt;
   try {
-    return rowKey(cell);
+    return keyOf(cell);
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
-
-}  // namespace
 
 LotsByRow::LotsByRow(ado::Recordset& lots) {
   lots.setFilter(ado::adFilterNone);
@@ -60,7 +75,7 @@ LotsByRow::LotsByRow(ado::Recordset& lots) {
     rows_.reserve(static_cast<size_t>(count));
   }
   for (lots.moveFirst(); !lots.eof(); lots.moveNext()) {
-    auto key = ownerKey(lots.value(rowColumn));
+    auto key = ownerKey(lots.cell(rowColumn));
     if (!key) continue;
     const auto at = static_cast<uint32_t>(records_.size());
     LotRecord& record = records_.emplace_back();
@@ -74,11 +89,11 @@ LotsByRow::LotsByRow(ado::Recordset& lots) {
       continue;
     }
     try {
-      record.progressive = CDecN(lots.value(*columns[Progressive]));
-      record.lotCode = RTrimN(lots.value(*columns[LotCode]));
-      record.serialNumber = RTrimN(lots.value(*columns[SerialNumber]));
-      record.quantity1 = CDecN(lots.value(*columns[Quantity1]));
-      record.quantity2 = CDecN(lots.value(*columns[Quantity2]));
+      record.progressive = CDecN(lots.cell(*columns[Progressive]));
+      record.lotCode = RTrimN(lots.cell(*columns[LotCode]));
+      record.serialNumber = RTrimN(lots.cell(*columns[SerialNumber]));
+      record.quantity1 = CDecN(lots.cell(*columns[Quantity1]));
+      record.quantity2 = CDecN(lots.cell(*columns[Quantity2]));
     } catch (const std::exception&) {
       record.error = std::current_exception();
     }
@@ -86,7 +101,7 @@ LotsByRow::LotsByRow(ado::Recordset& lots) {
 }
 
 LotsByRow::Row LotsByRow::of(const Variant& rowNumber) const {
-  auto found = rows_.find(rowKey(rowNumber));
+  auto found = rows_.find(keyOf(rowNumber));
   if (found == rows_.end()) return {this, kEnd, 0};
   return {this, found->second.first, found->second.size};
 }

@@ -7,8 +7,10 @@
 // records in the same order.
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "ado/recordset.h"
@@ -76,9 +78,14 @@ class LotsByRow {
     uint32_t first, last;
     size_t size;
   };
+  /// A row number: a whole number by its value, any other by its text.
+  using Key = std::variant<int64_t, std::string>;
+  static Key keyOf(const automation::Variant& rowNumber);
+  static std::optional<Key> ownerKey(const automation::Variant& cell);
+
   std::vector<LotRecord> records_;  ///< in the recordset's order
   std::vector<uint32_t> next_;      ///< the next record of the same row, or kEnd
-  std::unordered_map<std::string, Chain> rows_;
+  std::unordered_map<Key, Chain> rows_;
 };
 
 /// A row number as a row-number filter's text writes it.
