@@ -15,6 +15,7 @@
 #include "external/wms_client.h"
 #include "external/wms_records.h"
 #include "plugin/send_outcome.h"
+#include "plugin/transmission/body_fields.h"
 #include "plugin/transmission/lots_by_row.h"
 
 namespace kora::plugin {
@@ -194,6 +195,8 @@ class CLSWM_PLUGINREGDOC : public com::Object {
   std::optional<std::map<std::pair<std::string, std::string>, int32_t>> m_phaseMaxima;
   /// The process's master key during a transmission, for each of its records.
   std::optional<std::string> m_processMasterKey;
+  /// Where the body copy's columns lie, during a transmission.
+  BodyFields m_bodyFields;
 };
 
 }  // namespace kora::plugin

@@ -8,6 +8,7 @@
 #include "automation/value_helpers.h"
 #include "external/host.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "plugin/transmission/body_fields.h"
 #include "plugin/transmission/lots_by_row.h"
 #include "plugin/transmission/process_texts.h"
 
@@ -77,7 +78,7 @@ void CLSWM_PLUGINREGDOC::setProjectFields(ProcessBodyRow& row, const ado::Record
 
   std::array<std::string, 5> values;
   if (m_rowProjects->byRow) {
-    auto found = m_rowProjects->rows.find(rowKey(f_rstDocCorpo->value("DO30_PROGRIGA")));
+    auto found = m_rowProjects->rows.find(rowKey(m_bodyFields.read(*f_rstDocCorpo, BodyField::RowNumber)));
     if (found == m_rowProjects->rows.end()) return;
     values = found->second;
   } else {
@@ -92,24 +93,29 @@ bool CLSWM_PLUGINREGDOC::AddRowMasterBody(std::shared_ptr<ProcessBodyRow>& f_Row
   try {
     auto& row = com::deref(f_Row);
     auto& body = com::deref(f_rstDocCorpo);
+    using enum BodyField;
+    auto field = [&](BodyField f) -> const Variant& { return m_bodyFields.read(body, f); };
     row.CompanyCode = m_CompanyCode;
-    row.ItemCode = RTrimN(body.value("DO30_CODART_MG66"));
-    row.RowNumber = CLng(body.value("DO30_PROGRIGA"));
-    const std::string option = RTrimN(body.value("DO30_OPZIONE_MG5E"));
+    row.ItemCode = RTrimN(field(ItemCode));
+    row.RowNumber = CLng(field(RowNumber));
+    const std::string option = RTrimN(field(Option));
     row.ItemOption = option.empty() ? " " : option;
-    row.MasterKey = m_processMasterKey ? *m_processMasterKey
-                                       : masterKeyOf(com::deref(com::query<external::RegDoc>(m_RegDoc, "RegDoc")->Header()),
-                                                     m_CompanyCode, m_ProgSend);
-    row.UnitOfMeasure1 = RTrimN(body.value("DO30_UM1"));
-    row.UnitOfMeasure2 = RTrimN(body.value("DO30_UM2"));
+    if (m_processMasterKey) {
+      row.MasterKey = *m_processMasterKey;
+    } else {
+      auto regDoc = com::query<external::RegDoc>(m_RegDoc, "RegDoc");
+      row.MasterKey = masterKeyOf(com::deref(regDoc->Header()), m_CompanyCode, m_ProgSend);
+    }
+    row.UnitOfMeasure1 = RTrimN(field(Unit1));
+    row.UnitOfMeasure2 = RTrimN(field(Unit2));
     if ((m_IndTipodoc == dal::enDocLPInterna || m_IndTipodoc == dal::enDocLPCLPassivo) &&
-        !automation::Trim(RTrimN(body.value("DO30_CODDEPCOL_MG58"))).empty()) {
-      row.LinkedWarehouseCode = CStr(body.value("DO30_CODDEPCOL_MG58"));
-      std::string location = com::deref(m_DAL).GetLocationWMS(
-          CLng(body.value("DO30_DITTA_CG18")), CStr(body.value("DO30_NUMREG_CO99")), body.value("DO30_PROGRIGA"));
+        !automation::Trim(RTrimN(field(LinkedWarehouse))).empty()) {
+      row.LinkedWarehouseCode = CStr(field(LinkedWarehouse));
+      std::string location =
+          com::deref(m_DAL).GetLocationWMS(CLng(field(Company)), CStr(field(Numreg)), field(RowNumber));
       if (!automation::Trim(location).empty()) row.WmsLocation = std::move(location);
     }
-    row.WarehouseCode = RTrimN(body.value("DO30_CODDEP_MG58"));
+    row.WarehouseCode = RTrimN(field(Warehouse));
     setProjectFields(row, f_rstDocCorpo);
     return true;
   } catch (...) {
@@ -120,15 +126,15 @@ bool CLSWM_PLUGINREGDOC::AddRowMasterBody(std::shared_ptr<ProcessBodyRow>& f_Row
 
 int32_t CLSWM_PLUGINREGDOC::phaseCodeOf(const ado::RecordsetPtr& f_rstDocCorpo, ado::RecordsetPtr& f_rstDetails) {
   if (m_IndTipodoc != dal::endDocForCLav) return -1;
-  return PhaseCodeGet(CLng(f_rstDocCorpo->value("DO30_PROGRIGA")), f_rstDetails);
+  return PhaseCodeGet(CLng(m_bodyFields.read(*f_rstDocCorpo, BodyField::RowNumber)), f_rstDetails);
 }
 
 bool CLSWM_PLUGINREGDOC::addLotRecords(external::ProcessBodyList& list, ado::RecordsetPtr& f_rstDocCorpo,
                                        const LotsByRow::Row& lots, ado::RecordsetPtr& f_rstDetails) {
   auto& body = *f_rstDocCorpo;
   // The remaining quantities are Variants: a Null first quantity stays Null.
-  Variant remaining1 = body.value("DO30_QTA1");
-  Variant remaining2 = CDecN(body.value("DO30_QTA2"));
+  Variant remaining1 = m_bodyFields.read(body, BodyField::Quantity1);
+  Variant remaining2 = CDecN(m_bodyFields.read(body, BodyField::Quantity2));
   Variant lastLot(int32_t{1});
   // The body row's own fields are the same in each of its records: read
   // once (a lookup that fails fails the first), copied for the others.
@@ -148,8 +154,8 @@ bool CLSWM_PLUGINREGDOC::addLotRecords(external::ProcessBodyList& list, ado::Rec
     lastLot = lot.progressive;
     if (!lot.lotCode.empty()) row->LotCode = lot.lotCode;
     if (!lot.serialNumber.empty()) {
-      if (CreaAnagraficaSerialNumberWMS(lot.serialNumber, RTrimN(body.value("DO30_CODART_MG66")),
-                                        RTrimN(body.value("DO30_OPZIONE_MG5E")), lot.lotCode))
+      if (CreaAnagraficaSerialNumberWMS(lot.serialNumber, RTrimN(m_bodyFields.read(body, BodyField::ItemCode)),
+                                        RTrimN(m_bodyFields.read(body, BodyField::Option)), lot.lotCode))
         row->SerialNumber = lot.serialNumber;
     }
     row->Quantity1 = CSng(lot.quantity1);
@@ -184,7 +190,7 @@ bool CLSWM_PLUGINREGDOC::sendBodyRows(external::WmsClient& client, ado::Recordse
   // Only a subcontracting row's phase code reads the details.
   const bool phaseCodes = f_rstDetails && m_IndTipodoc == dal::endDocForCLav;
   for (body.moveFirst(); !body.eof(); body.moveNext()) {
-    const Variant rowNumber = body.value("DO30_PROGRIGA");
+    const Variant rowNumber = m_bodyFields.read(body, BodyField::RowNumber);
     if (phaseCodes) filterToRow(*f_rstDetails, "DO46_PROGRIGA", rowNumber);
     const std::optional<LotsByRow::Row> lots = lotsByRow ? std::optional(lotsByRow->of(rowNumber)) : std::nullopt;
 
@@ -195,8 +201,8 @@ bool CLSWM_PLUGINREGDOC::sendBodyRows(external::WmsClient& client, ado::Recordse
     } else {
       auto row = std::make_shared<ProcessBodyRow>();
       if (!AddRowMasterBody(row, f_rstDocCorpo)) return false;
-      row->Quantity1 = CSng(body.value("DO30_QTA1"));
-      row->Quantity2 = CSng(CDecN(body.value("DO30_QTA2")));
+      row->Quantity1 = CSng(m_bodyFields.read(body, BodyField::Quantity1));
+      row->Quantity2 = CSng(CDecN(m_bodyFields.read(body, BodyField::Quantity2)));
       row->PhaseCode = phaseCodeOf(f_rstDocCorpo, f_rstDetails);
       list->Add(std::move(row));
     }

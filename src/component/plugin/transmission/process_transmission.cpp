@@ -64,10 +64,12 @@ bool CLSWM_PLUGINREGDOC::TrasmissioneProcesso(ado::RecordsetPtr& f_DocumentConfi
       self.m_rowProjects.reset();
       self.m_phaseMaxima.reset();
       self.m_processMasterKey.reset();
+      self.m_bodyFields.reset();
     }
   } dropIndex{*this};
   m_rowProjects.reset();
   m_phaseMaxima.emplace();
+  m_bodyFields.reset();
   const dal::CLSWM_PLUGINREGDOCDAL::LookupScope lookups(com::deref(m_DAL));
   try {
     writeLog("Trace", kProc, "TrasmissioneProcesso start ...");
