@@ -1,5 +1,8 @@
 #include "dal/CLSWM_PLUGINREGDOCDAL.h"
 
+#include <optional>
+#include <unordered_set>
+
 #include "automation/conversions.h"
 #include "automation/value_helpers.h"
 #include "com/registry.h"
@@ -244,10 +247,20 @@ bool CLSWM_PLUGINREGDOCDAL::WarehouseCheck(int32_t p_CompanyCode, const ado::Rec
   const std::string company = wholeText(p_CompanyCode);
   // An empty body has no row outside the WMS, and no first row to move to.
   if (!(body.bof() && body.eof())) body.moveFirst();
+  // The text is the company's and the warehouse's: a warehouse already found
+  // needs no text built for its other rows. (One not found ends the check.)
+  std::unordered_set<std::string> found;
+  std::optional<size_t> column;
   while (!body.eof() && result) {
-    std::string warehouse = RTrimN(body.value("DO30_CODDEP_MG58"));
+    if (!column) column = body.field("DO30_CODDEP_MG58").index();
+    std::string warehouse = RTrimN(body.cell(*column));
     if (warehouse.empty()) warehouse = headerWarehouse;
-    if (!lookupFindsRow(texts::wmsWarehouseRows(company, warehouse))) result = false;
+    if (!found.contains(warehouse)) {
+      if (lookupFindsRow(texts::wmsWarehouseRows(company, warehouse)))
+        found.insert(std::move(warehouse));
+      else
+        result = false;
+    }
     body.moveNext();
   }
   writeLog("Debug", "WarehouseCheck", "WarehouseCheck: " + trueFalse(result));
