@@ -156,6 +156,9 @@ class CLSWM_PLUGINREGDOC : public com::Object {
   bool addLotRecords(external::ProcessBodyList& list, ado::RecordsetPtr& f_rstDocCorpo,
                      const LotsByRow::Row& lots, ado::RecordsetPtr& f_rstDetails);
   int32_t phaseCodeOf(const ado::RecordsetPtr& f_rstDocCorpo, ado::RecordsetPtr& f_rstDetails);
+  /// Drops what one transmission read once for its rows: the project index,
+  /// the phase answers, the master key and the body column positions.
+  void forgetTransmission();
   void setProjectFields(external::ProcessBodyRow& row, const ado::RecordsetPtr& f_rstDocCorpo);
   /// "VB Error <number>: <description>" at "Error" for the exception being
   /// handled; the send's outcome keeps the number and description.

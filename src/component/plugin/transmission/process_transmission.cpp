@@ -56,20 +56,14 @@ bool CLSWM_PLUGINREGDOC::TrasmissioneProcesso(ado::RecordsetPtr& f_DocumentConfi
                                               bool& f_UseLots, ado::RecordsetPtr& f_rstLots,
                                               ado::RecordsetPtr& f_rstDetails) {
   constexpr std::string_view kProc = "TrasmissioneProcesso";
-  // The rows' project index and the answers of the per-row lookups live for
-  // this transmission only.
-  struct DropIndex {
+  // What the rows read once (master key, project index, column positions,
+  // answers of the per-row lookups) lives for this transmission only.
+  struct Forget {
     CLSWM_PLUGINREGDOC& self;
-    ~DropIndex() {
-      self.m_rowProjects.reset();
-      self.m_phaseMaxima.reset();
-      self.m_processMasterKey.reset();
-      self.m_bodyFields.reset();
-    }
-  } dropIndex{*this};
-  m_rowProjects.reset();
+    ~Forget() { self.forgetTransmission(); }
+  } forget{*this};
+  forgetTransmission();
   m_phaseMaxima.emplace();
-  m_bodyFields.reset();
   const dal::CLSWM_PLUGINREGDOCDAL::LookupScope lookups(com::deref(m_DAL));
   try {
     writeLog("Trace", kProc, "TrasmissioneProcesso start ...");
@@ -112,6 +106,13 @@ bool CLSWM_PLUGINREGDOC::TrasmissioneProcesso(ado::RecordsetPtr& f_DocumentConfi
     logRunTimeError(kProc);
     return false;
   }
+}
+
+void CLSWM_PLUGINREGDOC::forgetTransmission() {
+  m_rowProjects.reset();
+  m_phaseMaxima.reset();
+  m_processMasterKey.reset();
+  m_bodyFields.reset();
 }
 
 void CLSWM_PLUGINREGDOC::logWmsFailure(std::string_view procedure, std::string_view step, std::string_view logPrefix,
