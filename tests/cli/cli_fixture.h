@@ -22,7 +22,7 @@
 
 #include "ado/connection.h"
 #include "automation/conversions.h"
-#include "demo_wms.h"
+#include "gateway/demo_wms.h"
 #include "qrvcrypt/xor_cipher.h"
 #include "support/temp_database.h"
 

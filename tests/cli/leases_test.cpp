@@ -9,7 +9,7 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/wms_processes.h"
-#include "lease.h"
+#include "store/lease.h"
 
 namespace kora::test {
 namespace {

@@ -2,7 +2,7 @@
 // that counts link failures in a row.
 #include <gtest/gtest.h>
 
-#include "link_failure.h"
+#include "gateway/link_failure.h"
 #include "wmsws/error_codes.h"
 
 namespace kora::test {

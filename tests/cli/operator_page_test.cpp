@@ -9,11 +9,11 @@
 #include <map>
 
 #include "cli/serve_fixture.h"
-#include "exit_codes.h"
-#include "operator_server.h"
-#include "operator_tokens.h"
-#include "service_metrics.h"
-#include "timed_wms_client.h"
+#include "console/exit_codes.h"
+#include "window/operator_server.h"
+#include "window/operator_tokens.h"
+#include "service/service_metrics.h"
+#include "service/timed_wms_client.h"
 
 namespace kora::test {
 namespace {

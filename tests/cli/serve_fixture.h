@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli/cli_fixture.h"
-#include "service.h"
+#include "service/service.h"
 #include "support/engines.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"

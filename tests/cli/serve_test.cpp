@@ -6,9 +6,9 @@
 #include <fstream>
 #include <thread>
 
-#include "attempt_history.h"
+#include "store/attempt_history.h"
 #include "cli/serve_fixture.h"
-#include "retry_backoff.h"
+#include "service/retry_backoff.h"
 
 namespace kora::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exit_codes.h"
-#include "sql_trace.h"
+#include "console/exit_codes.h"
+#include "store/sql_trace.h"
 
 namespace kora::cli {
 namespace {

@@ -12,7 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "demo_wms.h"
+#include "gateway/demo_wms.h"
 #include "wmsws/http_wms_client.h"
 
 namespace kora::test {

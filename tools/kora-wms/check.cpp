@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
-#include "settings_check.h"
+#include "gateway/settings_check.h"
 
 namespace kora::cli {
 

@@ -4,8 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "exit_codes.h"
-#include "global_options.h"
+#include "console/exit_codes.h"
+#include "console/global_options.h"
 
 namespace kora::cli {
 

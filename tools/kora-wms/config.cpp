@@ -7,12 +7,12 @@
 
 #include "automation/error.h"
 #include "command.h"
-#include "company_settings.h"
-#include "database.h"
+#include "store/company_settings.h"
+#include "store/database.h"
 #include "password_input.h"
 #include "qrvcrypt/xor_cipher.h"
-#include "schema_check.h"
-#include "shown.h"
+#include "store/schema_check.h"
+#include "console/shown.h"
 #include "wmsws/base_url.h"
 
 namespace kora::cli {

@@ -4,17 +4,17 @@
 #include <filesystem>
 #include <iostream>
 
-#include "batch_sender.h"
+#include "gateway/batch_sender.h"
 #include "command.h"
 #include "database/erp_database.h"
-#include "demo_wms.h"
-#include "documents.h"
-#include "picking_orders.h"
+#include "gateway/demo_wms.h"
+#include "store/documents.h"
+#include "store/picking_orders.h"
 #include "qrvcrypt/xor_cipher.h"
-#include "send_many.h"
-#include "session.h"
-#include "table.h"
-#include "void_document.h"
+#include "gateway/send_many.h"
+#include "gateway/session.h"
+#include "console/table.h"
+#include "gateway/void_document.h"
 
 namespace kora::cli {
 

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "progress.h"
+#include "console/progress.h"
 
 namespace kora::cli {
 

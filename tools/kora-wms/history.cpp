@@ -2,9 +2,9 @@
 #include <iostream>
 
 #include "command.h"
-#include "history_view.h"
+#include "store/history_view.h"
 #include "registration_number.h"
-#include "session.h"
+#include "gateway/session.h"
 
 namespace kora::cli {
 

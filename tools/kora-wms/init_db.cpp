@@ -4,12 +4,12 @@
 
 #include "automation/error.h"
 #include "command.h"
-#include "database.h"
-#include "database_creation.h"
+#include "store/database.h"
+#include "store/database_creation.h"
 #include "database/erp_database.h"
 #include "database/schema_version.h"
 #include "database/server_database.h"
-#include "schema_check.h"
+#include "store/schema_check.h"
 
 namespace kora::cli {
 

@@ -4,13 +4,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include "argument_check.h"
+#include "console/argument_check.h"
 #include "automation/error.h"
 #include "command.h"
-#include "database.h"
-#include "global_options.h"
+#include "store/database.h"
+#include "console/global_options.h"
 #include "help_format.h"
-#include "shown.h"
+#include "console/shown.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "attempt_history.h"
+#include "store/attempt_history.h"
 #include "command.h"
-#include "history_view.h"
+#include "store/history_view.h"
 #include "dal/picking_order_state.h"
-#include "schema_check.h"
-#include "database.h"
-#include "outcome_json.h"
-#include "picking_orders.h"
+#include "store/schema_check.h"
+#include "store/database.h"
+#include "gateway/outcome_json.h"
+#include "store/picking_orders.h"
 #include "registration_number.h"
-#include "table.h"
+#include "console/table.h"
 
 namespace kora::cli {
 

@@ -6,7 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "exit_codes.h"
+#include "console/exit_codes.h"
 
 namespace kora::cli {
 

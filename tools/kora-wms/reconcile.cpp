@@ -9,15 +9,15 @@
 
 #include "command.h"
 #include "dal/picking_order_state.h"
-#include "lease.h"
-#include "progress.h"
-#include "recorded_send.h"
-#include "settlement_attempt.h"
-#include "reconcile_orders.h"
+#include "store/lease.h"
+#include "console/progress.h"
+#include "gateway/recorded_send.h"
+#include "gateway/settlement_attempt.h"
+#include "gateway/reconcile_orders.h"
 #include "registration_number.h"
-#include "session.h"
-#include "settle_document.h"
-#include "table.h"
+#include "gateway/session.h"
+#include "gateway/settle_document.h"
+#include "console/table.h"
 
 namespace kora::cli {
 

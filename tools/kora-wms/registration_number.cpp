@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "exit_codes.h"
-#include "shown.h"
+#include "console/exit_codes.h"
+#include "console/shown.h"
 
 namespace kora::cli {
 

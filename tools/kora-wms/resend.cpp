@@ -3,18 +3,18 @@
 #include <iostream>
 
 #include "automation/date.h"
-#include "batch_sender.h"
-#include "claimed_send.h"
+#include "gateway/batch_sender.h"
+#include "gateway/claimed_send.h"
 #include "command.h"
 #include "dal/picking_order_state.h"
-#include "documents.h"
-#include "history_view.h"
-#include "lease.h"
-#include "reconcile_orders.h"
-#include "settle_first.h"
-#include "recorded_send.h"
-#include "send_many.h"
-#include "session.h"
+#include "store/documents.h"
+#include "store/history_view.h"
+#include "store/lease.h"
+#include "gateway/reconcile_orders.h"
+#include "gateway/settle_first.h"
+#include "gateway/recorded_send.h"
+#include "gateway/send_many.h"
+#include "gateway/session.h"
 
 namespace kora::cli {
 

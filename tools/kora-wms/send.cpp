@@ -2,18 +2,18 @@
 // pending document of a company, through the component's batch class.
 #include <iostream>
 
-#include "batch_sender.h"
-#include "claimed_send.h"
+#include "gateway/batch_sender.h"
+#include "gateway/claimed_send.h"
 #include "command.h"
 #include "dal/picking_order_state.h"
-#include "documents.h"
-#include "outcome_json.h"
-#include "lease.h"
-#include "picking_orders.h"
-#include "recorded_send.h"
+#include "store/documents.h"
+#include "gateway/outcome_json.h"
+#include "store/lease.h"
+#include "store/picking_orders.h"
+#include "gateway/recorded_send.h"
 #include "registration_number.h"
-#include "send_many.h"
-#include "session.h"
+#include "gateway/send_many.h"
+#include "gateway/session.h"
 
 namespace kora::cli {
 

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "command.h"
-#include "history_view.h"
-#include "operator_server.h"
-#include "service.h"
-#include "service_metrics.h"
-#include "timed_wms_client.h"
+#include "store/history_view.h"
+#include "window/operator_server.h"
+#include "service/service.h"
+#include "service/service_metrics.h"
+#include "service/timed_wms_client.h"
 
 namespace kora::cli {
 

@@ -6,16 +6,16 @@
 #include <sstream>
 
 #include "command.h"
-#include "company_status.h"
-#include "outcome_json.h"
+#include "gateway/company_status.h"
+#include "gateway/outcome_json.h"
 #include "dal/picking_order_state.h"
-#include "documents.h"
-#include "history_view.h"
-#include "picking_orders.h"
+#include "store/documents.h"
+#include "store/history_view.h"
+#include "store/picking_orders.h"
 #include "registration_number.h"
-#include "send_many.h"
-#include "session.h"
-#include "table.h"
+#include "gateway/send_many.h"
+#include "gateway/session.h"
+#include "console/table.h"
 
 namespace kora::cli {
 

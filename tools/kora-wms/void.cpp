@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include "command.h"
-#include "outcome_json.h"
-#include "recorded_send.h"
+#include "gateway/outcome_json.h"
+#include "gateway/recorded_send.h"
 #include "registration_number.h"
-#include "session.h"
-#include "void_document.h"
+#include "gateway/session.h"
+#include "gateway/void_document.h"
 
 namespace kora::cli {
 

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "batch_sender.h"
+#include "gateway/batch_sender.h"
 #include "command.h"
-#include "session.h"
+#include "gateway/session.h"
 
 namespace kora::cli {
 

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "argument_check.h"
+#include "console/argument_check.h"
 #include "wmssim/server.h"
 
 namespace {
