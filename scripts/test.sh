@@ -3,14 +3,25 @@
 # both the embedded SQLite database and a PostgreSQL server started here for
 # the run (and stopped at the end). PRESET=asan runs them under
 # AddressSanitizer and UndefinedBehaviorSanitizer. The default preset then
-# tries the operator's page in headless Chromium and builds, unpacks and
-# starts the Debian package; the sanitizer run does not repeat them.
+# tries the operator's page in headless Chromium, builds, unpacks and starts
+# the Debian package, and runs the Windows DLLs under wine.
+#
+# Each test carries the label of its kind (tests/CMakeLists.txt): unit,
+# process, stress, and unit-engine, process-engine, stress-engine for the
+# PostgreSQL cases.
+# KORA_TEST_LABELS (a ctest label expression, e.g. 'unit|process') runs only
+# those kinds; KORA_HEAVY_STEPS=0 leaves out the page, the package and the
+# DLLs; KORA_DEPS_INSTALLED=1 skips the package check (.ci/run installs
+# once for both passes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${PRESET:-default}"
-scripts/install-deps.sh
+labels="${KORA_TEST_LABELS:-}"
+[ "${KORA_DEPS_INSTALLED:-0}" = 1 ] || scripts/install-deps.sh
+started=$SECONDS
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
+echo "test.sh: configuring and building $preset took $(( SECONDS - started )) s"
 
 # Assigned first, so that a server that does not start stops the run here.
 pg_settings="$(scripts/postgres-server.sh start)"
@@ -18,17 +29,22 @@ eval "$pg_settings"
 trap 'scripts/postgres-server.sh stop "$KORA_PG_DIR"' EXIT
 # A PostgreSQL test that finds no server fails instead of being skipped.
 export KORA_REQUIRE_POSTGRES=1
-postgres_tests="$(ctest --preset "$preset" -N -R '/PostgreSQL' | sed -n 's/^Total Tests: //p')"
+selection=()
+[ -z "$labels" ] || selection=(-L "$labels")
+postgres_tests="$(ctest --preset "$preset" -N -L engine "${selection[@]}" | sed -n 's/^Total Tests: //p')"
 if [ "${postgres_tests:-0}" -eq 0 ]; then
   echo "test.sh: no PostgreSQL tests were found" >&2
   exit 1
 fi
-ctest --preset "$preset" -j2
+started=$SECONDS
+# ctest closes with the time each label took ("Label Time Summary").
+ctest --preset "$preset" -j2 "${selection[@]}"
+echo "test.sh: the $preset tests${labels:+ labelled $labels} took $(( SECONDS - started )) s"
 # The heavy steps run once per CI run, with the default preset, not again
 # under the sanitizers: the operator page in headless Chromium, the Debian
 # package, and the Windows DLLs under wine (their build is the same whatever
 # the preset).
-if [ "$preset" = default ]; then
+if [ "$preset" = default ] && [ "${KORA_HEAVY_STEPS:-1}" = 1 ]; then
   started=$SECONDS
   # The screenshot is the run's artifact (docs/page.png is a copy of one).
   # Debian's Python, which python3-selenium serves (not another one on PATH).

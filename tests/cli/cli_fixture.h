@@ -24,6 +24,7 @@
 #include "automation/conversions.h"
 #include "gateway/demo_wms.h"
 #include "qrvcrypt/xor_cipher.h"
+#include "support/read_file.h"
 #include "support/temp_database.h"
 
 extern char** environ;
@@ -44,11 +45,6 @@ struct CliRun {
     return lines;
   }
 };
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 /// kora-wms as built next to this suite.
 /// Adds `count` registered delivery notes of company 1 from `first` on,

@@ -1,6 +1,6 @@
-// The unattended sender: retries on a backoff up to an attempt limit, the
-// breaker over link failures, skips for good, and its settings refused
-// before anything is sent.
+// The unattended sender beside the command line: retries up to the attempt
+// limit and an operator's resend, failed documents retried alone, settings
+// reloaded on SIGHUP and refused before anything is sent.
 #include <signal.h>
 
 #include <fstream>
@@ -8,53 +8,11 @@
 
 #include "store/attempt_history.h"
 #include "cli/serve_fixture.h"
-#include "service/retry_backoff.h"
 
 namespace kora::test {
 namespace {
 
 using std::chrono::seconds;
-
-constexpr int64_t kStart = 1'800'000'000'000;  // any fixed instant
-
-cli::ServeSettings settingsFor(int workers = 1) {
-  cli::ServeSettings s;
-  s.companies = {1};
-  s.workers = workers;
-  s.retryFirstSeconds = 60;
-  s.retryMaxSeconds = 3600;
-  s.retryJitter = 0;
-  s.maxAttempts = 3;
-  s.breakerFailures = 2;
-  s.settleAfterSeconds = 0;
-  return s;
-}
-
-// The new documents of company 1 in the demo: 1000001, 1000003, 1000004,
-// 1000005 (1000002's type is sent on demand).
-constexpr int kNewDocuments = 4;
-
-TEST(RetryBackoff, DoublesFromTheFirstDelayUpToTheLongestLessAJitterThatStaysPerDocument) {
-  const cli::RetryBackoff exact{60'000, 3'600'000, 0};
-  const struct {
-    int failures;
-    int64_t ms;
-  } cases[] = {{0, 0}, {1, 60'000}, {2, 120'000}, {3, 240'000}, {6, 1'920'000}, {7, 3'600'000}, {40, 3'600'000}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.failures);
-    EXPECT_EQ(exact.delayMs(c.failures, 1, 1000001), c.ms);
-  }
-  const cli::RetryBackoff jittered{60'000, 3'600'000, 0.2};
-  std::set<int64_t> delays;
-  for (int64_t numreg = 1000001; numreg <= 1000020; ++numreg) {
-    const int64_t d = jittered.delayMs(3, 1, numreg);
-    EXPECT_GE(d, 192'000);
-    EXPECT_LE(d, 240'000);
-    EXPECT_EQ(d, jittered.delayMs(3, 1, numreg));  // the same at every look
-    delays.insert(d);
-  }
-  EXPECT_GT(delays.size(), 15u);  // documents failed together come back apart
-}
 
 class Serve : public ServeTest {};
 
@@ -62,10 +20,10 @@ TEST_P(Serve, FailedDocumentsAreRetriedOnTheBackoffUpToTheLimitThenNeedAttention
   // The WMS answers every process with garbage: a fault of the document's
   // send, not of the link, so the breaker stays closed.
   wms_->injectFault("InsertProcessIni", "malformed", 1000);
-  cli::ManualServiceClock clock(kStart);
-  auto serve = service(settingsFor(), clock);
+  cli::ManualServiceClock clock(kServiceStart);
+  auto serve = service(serviceSettings(), clock);
 
-  EXPECT_EQ(serve->pass().failed, size_t{kNewDocuments});
+  EXPECT_EQ(serve->pass().failed, size_t{kNewDemoDocuments});
   const struct {
     int advanceSeconds;
     size_t failed;
@@ -73,9 +31,9 @@ TEST_P(Serve, FailedDocumentsAreRetriedOnTheBackoffUpToTheLimitThenNeedAttention
   } steps[] = {
       {0, 0, "nothing is due at once"},
       {59, 0, "the first retry waits 60 s"},
-      {2, kNewDocuments, "60 s after the failure"},
+      {2, kNewDemoDocuments, "60 s after the failure"},
       {119, 0, "the second waits 120 s"},
-      {2, kNewDocuments, "120 s after the second failure"},
+      {2, kNewDemoDocuments, "120 s after the second failure"},
       {3600, 0, "three failures: needs attention, never retried"},
       {86400, 0, "... however long it waits"},
   };
@@ -85,12 +43,12 @@ TEST_P(Serve, FailedDocumentsAreRetriedOnTheBackoffUpToTheLimitThenNeedAttention
     EXPECT_EQ(serve->pass().failed, step.failed);
   }
   EXPECT_FALSE(serve->breakerOpen(1));
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), 3 * kNewDocuments);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), 3 * kNewDemoDocuments);
   EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'failed' AND WM12_SENDER = 'service' "
                   "AND WM12_WMSSTEP = 'InsertProcessIni' AND WM12_WMSERROR = 21 AND WM12_ID_WM10 IS NOT NULL"),
-            3 * kNewDocuments);
+            3 * kNewDemoDocuments);
   // "Needs attention" is recorded once per document.
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_REASONCODE = 'needs-attention'"), kNewDocuments);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_REASONCODE = 'needs-attention'"), kNewDemoDocuments);
   EXPECT_NE(out_.str().find("needs attention: failed 3 times"), std::string::npos) << out_.str();
 
   // An operator's resend hands a document back with a fresh count.
@@ -105,137 +63,6 @@ TEST_P(Serve, FailedDocumentsAreRetriedOnTheBackoffUpToTheLimitThenNeedAttention
   EXPECT_EQ(confirmedAtWms()["1000001"], 1);
 }
 
-TEST_P(Serve, TheBreakerOpensOnAStoppedWmsWritesNothingWhileOpenAndClosesWhenItAnswers) {
-  cli::ManualServiceClock clock(kStart);
-  auto serve = service(settingsFor(), clock);
-  const std::string url = wms_->baseUrl();
-  wms_.reset();  // stopped: its port refuses connections
-
-  const cli::PassCounts first = serve->pass();
-  EXPECT_EQ(first.failed, 2u);  // two link failures in a row open it
-  EXPECT_EQ(first.notAttempted, size_t{kNewDocuments} - 2);
-  EXPECT_TRUE(serve->breakerOpen(1));
-  EXPECT_NE(out_.str().find("the WMS cannot be reached (2 link failures in a row): no document is sent"),
-            std::string::npos)
-      << out_.str();
-  const int written = count("SELECT COUNT(*) FROM WM10_ORDPREL");
-  EXPECT_EQ(written, 2);
-  for (int i = 0; i < 3; ++i) {
-    clock.advance(seconds(600));  // retries due, new documents waiting: nothing goes while open
-    EXPECT_FALSE(serve->pass().worked());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), written);
-  }
-
-  // Back, on another port: the probe finds it and sending resumes.
-  wms_ = std::make_unique<cli::DemoWms>();
-  pointAt(wms_->baseUrl());
-  clock.advance(seconds(600));
-  serve->pass();
-  EXPECT_FALSE(serve->breakerOpen(1));
-  EXPECT_NE(out_.str().find("the WMS answers again: sending resumes"), std::string::npos) << out_.str();
-  auto confirmed = confirmedAtWms();
-  for (const char* n : {"1000001", "1000003", "1000004", "1000005"}) {
-    EXPECT_EQ(confirmed[n], 1) << n;
-    EXPECT_EQ(scalar(std::string("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2 AND WM10_NUMREG_CO99 = ") + n),
-              "1")
-        << n;
-  }
-  // The link failures are in the history with the client's code (10: connection failed).
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'failed' AND WM12_WMSERROR = 10"), 2);
-  (void)url;
-}
-
-TEST_P(Serve, RefusedCredentialsOpenTheBreakerAndSaySo) {
-  wms_->injectFault("Initialize", "refuse-auth", 1000);
-  cli::ManualServiceClock clock(kStart);
-  auto serve = service(settingsFor(), clock);
-  serve->pass();
-  EXPECT_TRUE(serve->breakerOpen(1));
-  EXPECT_NE(out_.str().find("the WMS refused the login: check the company's WMS user and enciphered password"),
-            std::string::npos)
-      << out_.str();
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), 2);
-}
-
-TEST_P(Serve, AnUnusablePasswordStopsTheCompanyAtOnceSaysSoAndSendingResumesOnceItIsSet) {
-  const struct {
-    const char* stored;  // WM00_WAPASSWORD
-    const char* why;
-  } cases[] = {{"", "the stored WMS password is empty"}, {"not-a-cipher", "does not decipher"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    exec("DELETE FROM WM12_ATTEMPT");
-    exec("UPDATE WM00_CONFIG SET WM00_WAPASSWORD = ?", {automation::Variant(std::string(c.stored))});
-    out_.str("");
-    cli::ManualServiceClock clock(kStart);
-    auto serve = service(settingsFor(), clock);
-    const cli::PassCounts first = serve->pass();
-    EXPECT_EQ(first.skipped, 1u);  // the first document tells: the others are not tried
-    EXPECT_EQ(first.notAttempted, size_t{kNewDocuments} - 1);
-    EXPECT_TRUE(serve->breakerOpen(1));
-    EXPECT_NE(out_.str().find("the company's WMS password is unusable"), std::string::npos) << out_.str();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_OUTCOME = 'skipped' AND "
-                    "WM12_REASONCODE = 'no-password'"),
-              1);
-    clock.advance(seconds(600));
-    EXPECT_FALSE(serve->pass().worked());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), 0);
-    EXPECT_TRUE(wms_->state()["Processes"].empty());
-  }
-
-  // Set again: the next look finds it usable and the WMS answering.
-  cli::ManualServiceClock clock(kStart);
-  auto serve = service(settingsFor(), clock);
-  serve->pass();
-  ASSERT_TRUE(serve->breakerOpen(1));
-  pointAt(wms_->baseUrl());
-  clock.advance(seconds(30));
-  EXPECT_EQ(serve->pass().sent, size_t{kNewDocuments});
-  EXPECT_FALSE(serve->breakerOpen(1));
-}
-
-TEST_P(Serve, ACompanyWhoseWmsIsOffIsSaidOnceRecordsNothingAndIsSentOnceItIsOn) {
-  // Company 2's integration is off in the demo; 2000001 is its new document.
-  cli::ManualServiceClock clock(kStart);
-  cli::ServeSettings s = settingsFor();
-  s.companies = {2};
-  auto serve = service(s, clock);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_FALSE(serve->pass().worked());
-    clock.advance(seconds(30));
-  }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT"), 0);
-  const std::string said = "company 2: the WMS integration is not active";
-  const std::string out = out_.str();
-  ASSERT_NE(out.find(said), std::string::npos) << out;
-  EXPECT_EQ(out.find(said, out.find(said) + 1), std::string::npos) << out;
-
-  exec("UPDATE WM00_CONFIG SET WM00_FLGWMSATTIVO = 1 WHERE WM00_DITTA_CG18 = 2");
-  EXPECT_EQ(serve->pass().sent, 1u) << out_.str();
-  EXPECT_NE(out_.str().find("company 2: the WMS integration is active: sending resumes"), std::string::npos);
-  EXPECT_EQ(confirmedAtWms()["2000001"], 1);
-}
-
-TEST_P(Serve, ADocumentSkippedForGoodIsRecordedOnceAndTriedAgainWhenItsDataChange) {
-  // 1000002 stands in warehouse 90, which the WMS does not run; its type is sent automatically here.
-  exec("UPDATE WM02_LISTEWMS SET WM02_INDINVIO = 0 WHERE WM02_CODDOCUM_MG36 = 'DDTOD'");
-  cli::ManualServiceClock clock(kStart);
-  auto serve = service(settingsFor(), clock);
-  const cli::PassCounts first = serve->pass();
-  EXPECT_EQ(first.sent, size_t{kNewDocuments});
-  EXPECT_EQ(first.skipped, 1u);
-  for (int i = 0; i < 3; ++i) {
-    clock.advance(seconds(60));
-    EXPECT_FALSE(serve->pass().worked());
-  }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_NUMREG_CO99 = 1000002 AND WM12_OUTCOME = 'skipped' "
-                  "AND WM12_REASONCODE = 'warehouse-outside-wms'"),
-            1);
-  // The WMS now runs warehouse 90: the document is sent.
-  exec("INSERT INTO WM01_DEPOSITIWMS VALUES (1, '90')");
-  EXPECT_EQ(serve->pass().sent, 1u);
-  EXPECT_EQ(confirmedAtWms()["1000002"], 1);
-}
 
 TEST_P(Serve, WithSendNewOffOnlyFailedDocumentsAreRetried) {
   // 1000001's confirmation fails: its process stays open at the WMS.
@@ -244,8 +71,8 @@ TEST_P(Serve, WithSendNewOffOnlyFailedDocumentsAreRetried) {
   // 1000003's confirmation is done but its answer lost: the WMS holds it confirmed.
   wms_->injectFault("InsertProcessConfirm", "malformed", 1);
   ASSERT_EQ(run({"send", "--company", "1", "--numreg", "1000003"}).exitCode, 1);
-  cli::ManualServiceClock clock(kStart);
-  cli::ServeSettings s = settingsFor();
+  cli::ManualServiceClock clock(kServiceStart);
+  cli::ServeSettings s = serviceSettings();
   s.sendNew = false;
   auto serve = service(s, clock);
   // Settled first: 1000003 is found confirmed and not sent again; 1000001
@@ -276,6 +103,7 @@ bool outputHolds(const RunningCli& running, const std::string& phrase) {
   return false;
 }
 
+
 TEST_P(Serve, SighupReloadsTheSettingsKeepsThemWhenRefusedAndSigtermStopsWithExitCode0) {
   const auto config = folder_->path() / "serve.toml";
   // Company 2's integration is off: looked at each second, it must not
@@ -284,7 +112,7 @@ TEST_P(Serve, SighupReloadsTheSettingsKeepsThemWhenRefusedAndSigtermStopsWithExi
   RunningCli serve = start({"serve", "--config", config.string()});
   ASSERT_TRUE(outputHolds(serve, "kora-wms serve 'serve': companies 1 2, 1 worker\n")) << readFile(serve.errFile);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2") < kNewDocuments &&
+  while (count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2") < kNewDemoDocuments &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
@@ -301,8 +129,8 @@ TEST_P(Serve, SighupReloadsTheSettingsKeepsThemWhenRefusedAndSigtermStopsWithExi
   const CliRun done = finishKoraWms(serve);
   EXPECT_EQ(done.exitCode, 0) << done.out << done.err;
   EXPECT_NE(done.out.find("kora-wms serve 'serve' stopped\n"), std::string::npos) << done.out;
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2"), kNewDocuments);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), kNewDocuments);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2"), kNewDemoDocuments);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL"), kNewDemoDocuments);
   EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_DITTA_CG18 = 2"), 0);
 }
 
@@ -311,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, Serve, allEngines(), engineName);
 // Each bad setting is refused in one line with exit 64, before the
 // database is opened or anything sent.
 class ServeSettingsRefused : public CliTest {};
+
 
 TEST_F(ServeSettingsRefused, EachBadSettingIsRefusedInOneLineBeforeAnythingIsSent) {
   const struct {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-#include "cli/serve_fixture.h"
+#include "service/service_fixture.h"
 #include "console/exit_codes.h"
 #include "window/operator_server.h"
 #include "window/operator_tokens.h"
@@ -18,19 +18,7 @@
 namespace kora::test {
 namespace {
 
-constexpr int64_t kStart = 1'800'000'000'000;
 constexpr const char* kSecret = "alice-0123456789-secret";
-
-cli::ServeSettings settingsFor() {
-  cli::ServeSettings s;
-  s.companies = {1};
-  s.retryFirstSeconds = 60;
-  s.retryJitter = 0;
-  s.maxAttempts = 3;
-  s.breakerFailures = 2;
-  s.settleAfterSeconds = 0;
-  return s;
-}
 
 /// "name{labels}" -> value, from the Prometheus text format.
 std::map<std::string, double> parseMetrics(const std::string& text) {
@@ -59,7 +47,7 @@ double sumOf(const std::map<std::string, double>& metrics, const std::string& na
 
 /// A service in this process with its metrics, its WMS calls timed, and its
 /// page listening on a free loopback port.
-class OperatorPage : public ServeTest {
+class OperatorPage : public ServiceTest {
  protected:
   void startPage(cli::ServeSettings settings, bool withTokens = true) {
     cli::ListenSettings listen;
@@ -120,7 +108,7 @@ class OperatorPage : public ServeTest {
     return s + "| attempts " + scalar("SELECT COUNT(*) FROM WM12_ATTEMPT");
   }
 
-  cli::ManualServiceClock clock_{kStart};
+  cli::ManualServiceClock clock_{kServiceStart};
   cli::ServiceMetrics metrics_;
   std::unique_ptr<cli::Service> serve_;
   std::unique_ptr<cli::WmsCallTiming> timing_;
@@ -131,7 +119,7 @@ TEST_P(OperatorPage, TheScrapeAfterAKnownRunCountsWhatTheDatabaseHolds) {
   // Company 1's four new documents: the first process the WMS answers with
   // garbage fails, the other three go.
   wms_->injectFault("InsertProcessIni", "malformed", 1);
-  startPage(settingsFor());
+  startPage(serviceSettings());
   const cli::PassCounts first = serve_->pass();
   ASSERT_EQ(first.sent, 3u);
   ASSERT_EQ(first.failed, 1u);
@@ -181,7 +169,7 @@ TEST_P(OperatorPage, TheScrapeAfterAKnownRunCountsWhatTheDatabaseHolds) {
 }
 
 TEST_P(OperatorPage, ReadinessFailsWithTheWmsStoppedTheBreakerOpenAndTheDatabaseGoneWhileHealthStaysUp) {
-  startPage(settingsFor());
+  startPage(serviceSettings());
   get("/healthz");
   EXPECT_EQ(get("/readyz"), "ready: database reachable, every breaker closed, the WMS answers\n");
 
@@ -245,7 +233,7 @@ int rawStatus(int port, const std::string& request) {
 class OperatorPageRefusals : public OperatorPageActions {};
 
 TEST_P(OperatorPageRefusals, RefusedRequestsChangeNothingAndSayWhyWithTheirStatus) {
-  startPage(settingsFor());
+  startPage(serviceSettings());
   ASSERT_EQ(serve_->pass().failed, 1u);  // the first document tried failed (99); the service picks which
   const std::string failed = scalar("SELECT WM10_NUMREG_CO99 FROM WM10_ORDPREL WHERE WM10_INDSTATO = 99");
   const std::string sent = scalar("SELECT MIN(WM10_NUMREG_CO99) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2");
@@ -352,7 +340,7 @@ TEST_P(OperatorPageRefusals, RefusedRequestsChangeNothingAndSayWhyWithTheirStatu
 }
 
 TEST_P(OperatorPageActions, ReconcileAndRetryGoThroughTheServiceAndAreRecordedWithTheTokensName) {
-  cli::ServeSettings s = settingsFor();
+  cli::ServeSettings s = serviceSettings();
   s.maxAttempts = 1;
   startPage(s);
   ASSERT_EQ(serve_->pass().failed, 1u);
@@ -404,7 +392,7 @@ TEST_P(OperatorPageActions, ReconcileAndRetryGoThroughTheServiceAndAreRecordedWi
 }
 
 TEST_P(OperatorPageRefusals, WithoutATokenFileThePageIsReadOnly) {
-  startPage(settingsFor(), false);
+  startPage(serviceSettings(), false);
   serve_->pass();
   EXPECT_NE(get("/").find("name=\"kora-can-act\" content=\"false\""), std::string::npos);
   const std::string before = snapshot();
@@ -422,7 +410,7 @@ TEST_P(OperatorPageRefusals, WithTlsThePortSpeaksHttpsOnlyAndRefusesFilesThatAre
   ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
                          "-subj /CN=127.0.0.1 -keyout " + key + " -out " + cert + " 2>/dev/null").c_str()),
             0);
-  serve_ = service(settingsFor(), clock_, &metrics_);
+  serve_ = service(serviceSettings(), clock_, &metrics_);
   cli::ListenSettings listen;
   listen.tlsCertFile = key;  // a key where the certificate belongs
   listen.tlsKeyFile = cert;
