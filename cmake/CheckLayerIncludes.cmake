@@ -1,7 +1,9 @@
 # Checks that every #include "<prefix>/..." in a layer's sources names the
 # layer itself or a layer its target declares, directly or through the
 # DEPS of the layers it declares (a PRIVATE_DEPS layer counts for the layer
-# that names it only). Run by ctest as `layer_includes`:
+# that names it only). A tool (role "tool", its sources in tools/<name>/) is
+# held to the same rule, and may also include the headers of its own folder
+# by their bare name. Run by ctest as `layer_includes`:
 #   cmake -DSOURCE_DIR=<tree> -DLAYERS=<file written by kora_layer> -P CheckLayerIncludes.cmake
 # Each line of LAYERS: name|role|public deps|private deps|other prefixes it owns
 # (lists comma-separated, layers without their kora_ prefix).
@@ -60,21 +62,33 @@ foreach(name IN LISTS names)
   foreach(layer IN LISTS allowed)
     list(APPEND prefixes ${layer} ${owns_${layer}})
   endforeach()
-  file(GLOB_RECURSE sources "${SOURCE_DIR}/src/${role_${name}}/${name}/*.h" "${SOURCE_DIR}/src/${role_${name}}/${name}/*.cpp")
+  if(role_${name} STREQUAL "tool")
+    set(dir "${SOURCE_DIR}/tools/${name}")
+  else()
+    set(dir "${SOURCE_DIR}/src/${role_${name}}/${name}")
+  endif()
+  file(GLOB_RECURSE sources "${dir}/*.h" "${dir}/*.cpp" "${dir}/*.c")
   foreach(source IN LISTS sources)
+    get_filename_component(folder "${source}" DIRECTORY)
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
     foreach(include IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]*)\".*" "\\1" path "${include}")
       string(REGEX MATCH "^[^/]+" prefix "${path}")
       file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
-      if(NOT path MATCHES "/")
+      if(NOT path MATCHES "/" AND role_${name} STREQUAL "tool" AND EXISTS "${folder}/${path}")
+        continue()
+      elseif(NOT path MATCHES "/")
         message("${shown}: includes \"${path}\", not by layer name")
         math(EXPR faults "${faults} + 1")
       elseif(NOT prefix IN_LIST known)
         message("${shown}: includes \"${path}\", which no layer provides")
         math(EXPR faults "${faults} + 1")
       elseif(NOT prefix IN_LIST prefixes)
-        message("${shown}: includes \"${path}\", but kora_${name} does not declare the layer that provides it")
+        if(role_${name} STREQUAL "tool")
+          message("${shown}: includes \"${path}\", but the tool ${name} does not declare the layer that provides it")
+        else()
+          message("${shown}: includes \"${path}\", but kora_${name} does not declare the layer that provides it")
+        endif()
         math(EXPR faults "${faults} + 1")
       endif()
     endforeach()
@@ -85,4 +99,4 @@ if(faults GREATER 0)
   message(FATAL_ERROR "${faults} include(s) outside the declared layers")
 endif()
 list(LENGTH names count)
-message("the includes of ${count} layers stay within what each declares")
+message("the includes of ${count} layers and tools stay within what each declares")

@@ -1,0 +1,3 @@
+#pragma once
+
+// A tool's own header, included by its bare name.
