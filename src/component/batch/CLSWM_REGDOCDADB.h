@@ -11,6 +11,7 @@
 #include "com/object.h"
 #include "external/host.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "plugin/outcome_report.h"
 
 namespace kora::batch {
 
@@ -31,7 +32,7 @@ inline constexpr std::string_view kErroreInvio = "Errore invio dati al Wms";
 /// the outcome from Stato and DescStato, which are written only on failure:
 /// a caller can reset them and read them after a loop of sends. Nothing ever
 /// raises out of the send, IsWmsEnabled, construction or destruction.
-class CLSWM_REGDOCDADB : public com::Object {
+class CLSWM_REGDOCDADB : public com::Object, public plugin::OutcomeReport {
  public:
   static constexpr std::string_view kProgId = "KORA_PLUGINREGDOC.CLSWM_REGDOCDADB";
 
@@ -74,7 +75,7 @@ class CLSWM_REGDOCDADB : public com::Object {
   /// the component's own callers: None when the call stopped before the
   /// send (bad input, the RegDoc's error: Stato and DescStato say why),
   /// WmsInactive when the plug-in declined the company.
-  const plugin::SendOutcome& lastSendOutcome() const { return m_LastSend; }
+  const plugin::SendOutcome& lastSendOutcome() const override { return m_LastSend; }
 
   /// True when the WMS integration is active for Ditta on Connessione. The
   /// answer is kept for that company and connection; a failure answers False

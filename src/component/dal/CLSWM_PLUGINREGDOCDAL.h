@@ -11,6 +11,7 @@
 #include "ado/recordset.h"
 #include "automation/variant.h"
 #include "com/object.h"
+#include "dal/password_report.h"
 #include "dal/wms_password.h"
 #include "external/decrypt.h"
 #include "external/srvlog.h"
@@ -37,7 +38,7 @@ inline constexpr std::string_view kWarningTitle = "Emissione diretta documenti";
 /// warehouse codes) are written as SQL literals with embedded apostrophes
 /// doubled, so they are stored and matched exactly and never change what a
 /// statement does.
-class CLSWM_PLUGINREGDOCDAL : public com::Object {
+class CLSWM_PLUGINREGDOCDAL : public com::Object, public PasswordReport {
  public:
   static constexpr std::string_view kClassName = "WMS_KORA_PLUGINREGDOC.CLSWM_PLUGINREGDOCDAL";
   static constexpr std::string_view kProgId = "KORA_PLUGINREGDOC.CLSWM_PLUGINREGDOCDAL";
@@ -126,7 +127,7 @@ class CLSWM_PLUGINREGDOCDAL : public com::Object {
   };
 
   /// What the last GetWMSCompanyConfiguration found of the stored password.
-  PasswordReading passwordReading() const { return m_PasswordReading; }
+  PasswordReading passwordReading() const override { return m_PasswordReading; }
 
   // --- late-bound surface: the public operations by name, for hosts that
   // create the class by ProgID; by-reference arguments are written back ---

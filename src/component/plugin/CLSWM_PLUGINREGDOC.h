@@ -14,6 +14,7 @@
 #include "external/srvlog.h"
 #include "external/wms_client.h"
 #include "external/wms_records.h"
+#include "plugin/outcome_report.h"
 #include "plugin/send_outcome.h"
 #include "plugin/transmission/body_fields.h"
 #include "plugin/transmission/lots_by_row.h"
@@ -26,7 +27,7 @@ using automation::Variant;
 /// part in the registrations of a company whose WMS integration is active and
 /// keeps the host's context and the company's WMS settings from a successful
 /// initialisation until termination.
-class CLSWM_PLUGINREGDOC : public com::Object {
+class CLSWM_PLUGINREGDOC : public com::Object, public OutcomeReport {
  public:
   static constexpr std::string_view kClassName = "WMS_KORA_PLUGINREGDOC.CLSWM_PLUGINREGDOC";
   static constexpr std::string_view kProgId = "KORA_PLUGINREGDOC.CLSWM_PLUGINREGDOC";
@@ -88,7 +89,7 @@ class CLSWM_PLUGINREGDOC : public com::Object {
   bool SendDocumentToWMS();
   /// How the last send of this object ended (the header save's, the form's
   /// or the batch entry's).
-  const SendOutcome& lastSendOutcome() const { return m_LastSend; }
+  const SendOutcome& lastSendOutcome() const override { return m_LastSend; }
 
   /// What the WMS answered about voiding a process: it may be voided, it may
   /// not (the WMS said so, or does not know the key or has it in a state
@@ -96,13 +97,9 @@ class CLSWM_PLUGINREGDOC : public com::Object {
   /// timeout, refused login, server failure, malformed answer).
   enum class Voidability { Voidable, NotVoidable, CouldNotAsk };
 
-  /// How the last "AnnullaWMS" command of this object ended: no command yet;
-  /// the process was voided (picking order in state 7); the WMS refused to
-  /// void it; the user declined; the void was asked for but the WMS still
-  /// reports the process voidable; the WMS could not be asked (at either
-  /// check), so nothing was changed.
-  enum class VoidOutcome { None, Voided, NotVoidable, Declined, NotVoided, CouldNotAsk };
-  VoidOutcome lastVoidOutcome() const { return m_LastVoidOutcome; }
+  /// How the last "AnnullaWMS" command of this object ended (outcome_report.h).
+  using VoidOutcome = plugin::VoidOutcome;
+  VoidOutcome lastVoidOutcome() const override { return m_LastVoidOutcome; }
 
   // --- late-bound surface for hosts that call by name ---
   Variant get(std::string_view member) override;

@@ -8,6 +8,7 @@
 #include "com/registry.h"
 #include "external/host.h"
 #include "gateway/link_failure.h"
+#include "plugin/outcome_report.h"
 
 namespace kora::cli {
 
@@ -66,7 +67,7 @@ SendOutcome BatchSender::send(const DocumentRef& document) {
   com::put(batch_, "DescStato", Variant(std::string()));
   com::call(batch_, "InvioDocumentoWMSbatch");
   const std::string descStato = automation::CStr(com::get(batch_, "DescStato"));
-  const plugin::SendOutcome& sent = com::query<batch::CLSWM_REGDOCDADB>(batch_, "CLSWM_REGDOCDADB")->lastSendOutcome();
+  const plugin::SendOutcome& sent = com::query<plugin::OutcomeReport>(batch_, plugin::OutcomeReport::kName)->lastSendOutcome();
   runtime_.takeLines();
 
   SendOutcome outcome;

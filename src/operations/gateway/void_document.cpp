@@ -1,18 +1,20 @@
 #include "gateway/void_document.h"
 
+#include "automation/conversions.h"
 #include "com/registry.h"
-#include "store/documents.h"
+#include "dal/picking_order_state.h"
+#include "external/host.h"
 #include "external/message_box.h"
-#include "host/active_interface.h"
-#include "host/document_form.h"
-#include "host/reg_doc.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
+#include "plugin/outcome_report.h"
+#include "store/documents.h"
 
 namespace kora::cli {
 
 namespace {
 
-using VoidOutcome = plugin::CLSWM_PLUGINREGDOC::VoidOutcome;
+using automation::Variant;
+using plugin::VoidOutcome;
 
 
 // The document's transmitted picking order, the one the host reports to the
@@ -20,7 +22,7 @@ using VoidOutcome = plugin::CLSWM_PLUGINREGDOC::VoidOutcome;
 std::optional<PickingOrder> transmittedOrder(ado::Connection& reader, int32_t company, int64_t numreg) {
   std::optional<PickingOrder> found;
   for (auto& order : listOrders(reader, OrderFilter::document(company, numreg)))
-    if (order.state == 2 || order.state == 5) found = order;
+    if (dal::countsAsSent(order.state)) found = order;
   return found;
 }
 
@@ -49,37 +51,42 @@ VoidResult voidDocument(ComponentSession& session, int32_t company, int64_t numr
   std::optional<PickingOrder> order = orderToVoid(session, company, numreg);
   auto found = findDocument(*session.reader, company, numreg);
 
-  // The host's side: its active interface, its RegDoc with the document.
-  auto activeInterface = std::make_shared<host::ActiveInterface>();
-  activeInterface->setCompanyCode(company);
-  auto regDoc = std::make_shared<host::RegDoc>();
-  auto& settings = *regDoc->settings();
-  settings.Connection(session.erp);
-  settings.ActiveInterface(activeInterface);
-  settings.ConnectionString(session.erp->connectionString());
-  settings.Company(company);
-  settings.DocumentCode(found->documentCode);
-  settings.LotsAndSerials(true);
+  // The host's side, created by ProgID as the ERP would have it: its active
+  // interface and its RegDoc with the document.
+  auto activeInterface = com::CreateObject(external::kActiveInterfaceProgId);
+  com::put(activeInterface, "CompanyCode", Variant(company));
+  com::ObjectPtr regDocObject = com::CreateObject(external::kRegDocProgId);
+  auto regDoc = com::query<external::RegDoc>(regDocObject, "RegDoc");
+  auto settings = regDoc->Settings();
+  settings->Connection(session.erp);
+  settings->ActiveInterface(activeInterface);
+  settings->ConnectionString(session.erp->connectionString());
+  settings->Company(company);
+  settings->DocumentCode(found->documentCode);
+  settings->LotsAndSerials(true);
   regDoc->LoadDocument("DO11_NUMREG_CO99 = " + std::to_string(numreg));
   if (regDoc->HasError()) throw failure("the host cannot load " + doc + ": " + regDoc->ErrorText());
 
-  auto plugin = com::query<plugin::CLSWM_PLUGINREGDOC>(com::CreateObject(plugin::CLSWM_PLUGINREGDOC::kProgId), "CLSWM_PLUGINREGDOC");
-  com::ObjectPtr connection = session.erp, regDocObject = regDoc, active = activeInterface;
-  com::ObjectPtr currentCompany = activeInterface->EnvironmentObject()->CurrentCompanyObject();
-  if (!plugin->ICLSMG_REGDOCVERT_Initialize(automation::Variant(session.erp->connectionString()), connection,
-                                            regDocObject, active, currentCompany, 0))
+  // The plug-in, called by name through its host interfaces.
+  auto plugin = com::CreateObject(plugin::CLSWM_PLUGINREGDOC::kProgId);
+  std::vector<Variant> init{Variant(session.erp->connectionString()), Variant(com::ObjectPtr(session.erp)),
+                            Variant(regDocObject), Variant(activeInterface),
+                            Variant(external::currentCompanyOf(activeInterface)), Variant(int16_t{0})};
+  if (!automation::truth(com::call(plugin, "ICLSMG_REGDOCVERT_Initialize", init)))
     throw failure("the WMS integration is not active for company " + std::to_string(company) + ": nothing voided");
 
-  auto form = std::make_shared<host::DocumentForm>();
-  if (yes) form->log()->setWarningReply(external::vbYes);
-  com::ObjectPtr formObject = form, menu;
-  std::string key = "AnnullaWMS", caption = "Annulla WMS";
+  auto form = com::CreateObject(external::kDocumentFormProgId);
+  if (yes) com::put(com::objectOf(com::get(form, external::hostname::Cls_SrvLog)), "WarningReply", Variant(external::vbYes));
   session.runtime.takeLines();
-  plugin->ICLSMG_REGDOCVERT2_OpenForm(formObject, 0);
-  plugin->ICLSMG_REGDOCVERT2_FunzGenMenuItemClick(formObject, 0, menu, automation::Variant(), key, caption);
-  const VoidOutcome outcome = plugin->lastVoidOutcome();
+  std::vector<Variant> open{Variant(form), Variant(int16_t{0})};
+  com::call(plugin, "ICLSMG_REGDOCVERT2_OpenForm", open);
+  std::vector<Variant> click{Variant(form), Variant(int16_t{0}), Variant(com::ObjectPtr()), Variant(),
+                             Variant(std::string("AnnullaWMS")), Variant(std::string("Annulla WMS"))};
+  com::call(plugin, "ICLSMG_REGDOCVERT2_FunzGenMenuItemClick", click);
+  const VoidOutcome outcome = com::query<plugin::OutcomeReport>(plugin, plugin::OutcomeReport::kName)->lastVoidOutcome();
   const std::string why = firstError(session.runtime);
-  plugin->ICLSMG_REGDOCVERT_Terminate();
+  std::vector<Variant> none;
+  com::call(plugin, "ICLSMG_REGDOCVERT_Terminate", none);
 
   VoidResult result;
   const std::string process = " (master key " + order->masterKey + ")";

@@ -46,7 +46,7 @@ class TimedWmsClient final : public external::WmsClient, public external::WmsPro
     timed("ProcessVoidable", [&] { inner_->ProcessVoidable(masterKey, voidable); });
   }
   void ProcessState(std::string& masterKey, external::WmsProcessState& state) override {
-    auto* query = dynamic_cast<external::WmsProcessStateQuery*>(inner_.get());
+    auto query = com::tryQuery<external::WmsProcessStateQuery>(inner_);
     if (!query) throw automation::Error::memberNotSupported("ProcessState");
     timed("ProcessState", [&] { query->ProcessState(masterKey, state); });
   }
