@@ -6,6 +6,8 @@
 
 #include "gateway/batch_sender.h"
 #include "command.h"
+#include "store/company_settings.h"
+#include "dal/picking_order_state.h"
 #include "database/erp_database.h"
 #include "gateway/demo_wms.h"
 #include "store/documents.h"
@@ -140,10 +142,10 @@ ExitCode runDemo(const GlobalOptions& globals, const DemoOptions& o) {
   GlobalOptions options = globals;
   options.db = db.string();
   ComponentSession session(options);
-  for (int32_t company : {1, 2})
-    session.erp->execute("UPDATE WM00_CONFIG SET WM00_WABASEURL = ?, WM00_WAPASSWORD = ? WHERE WM00_DITTA_CG18 = ?",
-                         {Variant(wms.baseUrl()), Variant(qrvcrypt::encrypt(wms.password(), key)), Variant(company)},
-                         ado::adCmdText | ado::adExecuteNoRecords);
+  SettingsChange pointAtDemoWms;
+  pointAtDemoWms.baseUrl = wms.baseUrl();
+  pointAtDemoWms.storedPassword = qrvcrypt::encrypt(wms.password(), key);
+  for (int32_t company : {1, 2}) writeCompanySettings(*session.erp, company, pointAtDemoWms);
 
   Expectations expect;
   BatchSender sender(session.runtime, session.erp, *session.reader, kCompany);
@@ -180,7 +182,7 @@ ExitCode runDemo(const GlobalOptions& globals, const DemoOptions& o) {
     const auto outcome = sender.send(doc);
     std::cout << documentLabel(doc) << " failed: " << outcome.reason << "\n";
     if (outcome.order) std::cout << "  " << orderText(*outcome.order) << "\n";
-    expect.check(outcome.order && outcome.order->state == 99, "the failed send leaves its picking order in state 99");
+    expect.check(outcome.order && dal::is(outcome.order->state, dal::PickingOrderState::Failed), "the failed send leaves its picking order in state 99");
   }
 
   heading("Picking orders (WM10_ORDPREL)");

@@ -155,7 +155,7 @@ std::string documentState(const std::vector<PickingOrder>& orders, const std::op
     if (dal::isLive(o.state)) return "under way (picking order " + std::to_string(o.id) + " in state " +
                                       std::to_string(o.state) + ")";
   if (dal::countsAsSent(last.state)) return "sent";
-  if (last.state == 7) return "voided";
+  if (dal::is(last.state, dal::PickingOrderState::Voided)) return "voided";
   if (latest && latest->reasonCode == reason::kNeedsAttention) return "needs attention";
   return "failed";
 }

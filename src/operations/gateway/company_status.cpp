@@ -1,5 +1,7 @@
 #include "gateway/company_status.h"
 
+#include "store/document_counts.h"
+
 #include "automation/conversions.h"
 #include "dal/picking_order_state.h"
 #include "store/documents.h"
@@ -16,16 +18,6 @@ std::map<int32_t, int64_t> countByState(const std::vector<PickingOrder>& orders)
   return out;
 }
 
-std::map<int32_t, int64_t> ordersByState(ado::Connection& db, int32_t company) {
-  auto rs = db.execute(
-      "SELECT WM10_INDSTATO, COUNT(*) FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = ? GROUP BY WM10_INDSTATO",
-      {automation::Variant(company)}, ado::adCmdText);
-  std::map<int32_t, int64_t> out;
-  for (; !rs->eof(); rs->moveNext())
-    out[automation::CLng(rs->value(size_t{0}))] = automation::CLng(rs->value(size_t{1}));
-  return out;
-}
-
 }  // namespace
 
 CompanyStatus readCompanyStatus(ComponentSession& session, int32_t company, bool askWms, int schemaVersion) {
@@ -34,7 +26,7 @@ CompanyStatus readCompanyStatus(ComponentSession& session, int32_t company, bool
   s.company = company;
   s.active = wmsActive(session.erp, company);
   if (askWms && s.active) s.wms = probeWms(session.erp, company, s.wmsDescription);
-  s.ordersByState = ordersByState(db, company);
+  s.ordersByState = ordersByState(db, {company});
 
   OrderFilter latest;
   latest.company = company;

@@ -8,7 +8,6 @@
 #include "automation/error.h"
 #include "automation/value_helpers.h"
 #include "com/registry.h"
-#include "dal/CLSWM_PLUGINREGDOCDAL.h"
 #include "dal/picking_order_state.h"
 #include "store/lease.h"
 #include "external/service_log.h"
@@ -24,89 +23,9 @@ namespace {
 constexpr const char* kLogClass = "kora-wms";
 constexpr const char* kLogProcedure = "reconcile";
 
-std::string isoText(const Variant& v) {
-  if (v.type() == automation::VarType::Date) return v.date().toIso();
-  return automation::RTrimN(v);
-}
-
 std::string stateText(int32_t state) { return std::to_string(state) + " (" + std::string(stateName(state)) + ")"; }
 
 }  // namespace
-
-bool hasInsertionTime(ado::Connection& connection) {
-  try {
-    connection.execute("SELECT " + std::string(kInsertionTimeColumn) + " FROM WM10_ORDPREL WHERE 1 = 0", ado::adCmdText);
-    return true;
-  } catch (const automation::Error&) {
-    return false;
-  }
-}
-
-namespace {
-
-std::string ageExpression(ado::Connection& connection) {
-  return databaseNow(connection.engine()) + " - " + databaseEpochOf(connection.engine(), "WM10_DATAINS");
-}
-
-// The WHERE clause and its values shared by the listing and the count.
-std::string whereOf(const UnsettledFilter& f, const std::string& age, bool newer, std::vector<Variant>& values) {
-  std::string text;
-  if (f.numreg && !newer) {
-    text = " WHERE WM10_INDSTATO IN (0, 1, 2, 99) AND WM10_NUMREG_CO99 = ?";
-    values.emplace_back(std::to_string(*f.numreg));
-  } else {
-    text = " WHERE WM10_INDSTATO IN (0, 1) AND " + age + (newer ? " < ?" : " >= ?");
-    values.emplace_back(static_cast<int32_t>(f.olderThanSeconds));
-  }
-  if (f.company) {
-    text += " AND WM10_DITTA_CG18 = ?";
-    values.emplace_back(*f.company);
-  }
-  return text;
-}
-
-}  // namespace
-
-std::vector<UnsettledOrder> unsettledOrders(ado::Connection& connection, const UnsettledFilter& filter) {
-  const std::string age = ageExpression(connection);
-  std::vector<Variant> values;
-  const std::string text =
-      "SELECT WM10_ID, WM10_DITTA_CG18, WM10_NUMREG_CO99, WM10_PROGINVIO, WM10_MASTERKEY, WM10_PROCESSOWMS, "
-      "WM10_INDSTATO, WM10_DATAINS, " + age + " FROM WM10_ORDPREL" + whereOf(filter, age, false, values) +
-      " ORDER BY WM10_ID";
-  auto rs = connection.execute(text, values, ado::adCmdText);
-  std::vector<UnsettledOrder> orders;
-  for (; !rs->eof(); rs->moveNext()) {
-    UnsettledOrder u;
-    u.order.id = automation::CLng(rs->value(size_t{0}));
-    u.order.company = automation::CLng(rs->value(size_t{1}));
-    u.order.numreg = automation::RTrimN(rs->value(size_t{2}));
-    u.order.sendNumber = automation::CLng(rs->value(size_t{3}));
-    u.order.masterKey = automation::RTrimN(rs->value(size_t{4}));
-    u.order.process = automation::RTrimN(rs->value(size_t{5}));
-    u.order.state = automation::CLng(rs->value(size_t{6}));
-    u.recordedAt = isoText(rs->value(size_t{7}));
-    u.ageSeconds = std::stoll(automation::CStr(automation::CDecN(rs->value(size_t{8}))));
-    orders.push_back(std::move(u));
-  }
-  return orders;
-}
-
-int64_t newerUnsettledOrders(ado::Connection& connection, const UnsettledFilter& filter) {
-  if (filter.numreg) return 0;
-  const std::string age = ageExpression(connection);
-  std::vector<Variant> values;
-  auto rs = connection.execute("SELECT COUNT(*) FROM WM10_ORDPREL" + whereOf(filter, age, true, values), values,
-                               ado::adCmdText);
-  return automation::CLng(rs->value(size_t{0}));
-}
-
-int64_t orderAgeSeconds(ado::Connection& connection, int32_t id) {
-  auto rs = connection.execute("SELECT " + ageExpression(connection) + " FROM WM10_ORDPREL WHERE WM10_ID = ?",
-                               {Variant(id)}, ado::adCmdText);
-  if (rs->eof()) return 0;
-  return std::stoll(automation::CStr(automation::CDecN(rs->value(size_t{0}))));
-}
 
 ExitCode Settlement::code() const {
   if (decision != Decision::Left) return ExitCode::Ok;  // settled, or left alone on purpose
@@ -163,9 +82,7 @@ struct Reconciler::CompanyLink {
 };
 
 Reconciler::Reconciler(ado::ConnectionPtr erp, bool dryRun) : erp_(std::move(erp)), dryRun_(dryRun) {
-  dal_ = com::CreateObject(dal::CLSWM_PLUGINREGDOCDAL::kProgId);
-  auto dal = com::query<dal::CLSWM_PLUGINREGDOCDAL>(dal_, "CLSWM_PLUGINREGDOCDAL");
-  dal->Initialize(erp_->connectionString(), erp_, com::CreateObject(external::kSrvLogProgId));
+  dal_ = std::make_unique<ComponentDal>(erp_);
 }
 
 Reconciler::~Reconciler() = default;
@@ -175,22 +92,20 @@ Reconciler::CompanyLink& Reconciler::linkOf(int32_t company) {
   if (slot) return *slot;
   slot = std::make_unique<CompanyLink>();
   CompanyLink& link = *slot;
-  auto dal = com::query<dal::CLSWM_PLUGINREGDOCDAL>(dal_, "CLSWM_PLUGINREGDOCDAL");
-  std::string baseUrl, user, password, environment;
-  Variant suite;
-  if (!dal->GetWMSCompanyConfiguration(company, baseUrl, user, password, environment, suite)) {
+  WmsLinkSettings settings;
+  if (!dal_->companyLink(company, settings)) {
     link.unavailable = "the WMS integration is not active for company " + std::to_string(company);
     return link;
   }
   auto client = com::CreateObject(external::kWmsClientProgId);
   link.client = com::query<external::WmsClient>(client, "WmsClient");
-  link.states = std::dynamic_pointer_cast<external::WmsProcessStateQuery>(client);
+  link.states = com::tryQuery<external::WmsProcessStateQuery>(client);
   if (!link.states) {
     link.unavailable = "the WMS client cannot tell a process's state";
     return link;
   }
   int32_t code = company;
-  link.client->Initialize(code, environment, baseUrl, user, password);
+  link.client->Initialize(code, settings.environment, settings.baseUrl, settings.user, settings.password);
   if (link.client->ErrorCode() != 0) {
     link.unavailable = "the WMS could not be reached (" + link.client->ErrorDescription() + ")";
     link.wmsFault = true;
@@ -202,11 +117,7 @@ void Reconciler::apply(Settlement& s, State state) {
   const int32_t newState = dal::value(state);
   s.stateAfter = newState;
   if (dryRun_) return;
-  long changed = 0;
-  erp_->execute("UPDATE WM10_ORDPREL SET WM10_INDSTATO = ? WHERE WM10_ID = ? AND WM10_INDSTATO = ?",
-                {Variant(newState), Variant(s.order.id), Variant(s.order.state)},
-                ado::adCmdText | ado::adExecuteNoRecords, &changed);
-  if (changed == 1) {
+  if (moveOrderState(*erp_, s.order.id, s.order.state, state)) {
     s.applied = true;
     return;
   }

@@ -12,39 +12,11 @@
 #include "dal/picking_order_state.h"
 #include "console/exit_codes.h"
 #include "external/wms_process_state.h"
+#include "gateway/component_dal.h"
 #include "store/picking_orders.h"
+#include "store/unsettled_orders.h"
 
 namespace kora::cli {
-
-/// The insertion-time column of WM10_ORDPREL, filled by the database.
-inline constexpr std::string_view kInsertionTimeColumn = "WM10_DATAINS";
-
-/// True when WM10_ORDPREL has the insertion-time column (asked through the
-/// data layer, so it works on every database).
-bool hasInsertionTime(ado::Connection& connection);
-
-/// A picking order as reconciliation sees it: the row and when it was recorded.
-struct UnsettledOrder {
-  PickingOrder order;
-  std::string recordedAt;  ///< WM10_DATAINS as ISO text (UTC)
-  int64_t ageSeconds = 0;  ///< by the database's clock
-};
-
-/// Which orders reconciliation looks at.
-struct UnsettledFilter {
-  std::optional<int32_t> company;
-  /// One document's orders in 0, 1, 2 or 99, whatever their age; otherwise
-  /// orders in 0 or 1 recorded at least `olderThanSeconds` ago.
-  std::optional<int64_t> numreg;
-  int64_t olderThanSeconds = 0;
-};
-
-/// The orders that match, oldest first.
-std::vector<UnsettledOrder> unsettledOrders(ado::Connection& connection, const UnsettledFilter& filter);
-/// Orders in 0 or 1 younger than `filter.olderThanSeconds` (those left out).
-int64_t newerUnsettledOrders(ado::Connection& connection, const UnsettledFilter& filter);
-/// An order's age in seconds by the database's clock.
-int64_t orderAgeSeconds(ado::Connection& connection, int32_t id);
 
 /// What became of one picking order.
 struct Settlement {
@@ -117,7 +89,7 @@ class Reconciler {
 
   ado::ConnectionPtr erp_;
   bool dryRun_;
-  com::ObjectPtr dal_;
+  std::unique_ptr<ComponentDal> dal_;
   std::map<int32_t, std::unique_ptr<CompanyLink>> links_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "automation/conversions.h"
 #include "automation/value_helpers.h"
+#include "store/order_states.h"
 
 namespace kora::cli {
 
@@ -49,7 +50,7 @@ std::vector<DocumentRef> failedDocuments(ado::Connection& connection, int32_t co
   std::string text =
       "SELECT D.DO11_NUMREG_CO99, D.DO11_DOCUM_MG36 FROM DO11_DOCTESTATA D "
       "JOIN WM10_ORDPREL O ON O.WM10_DITTA_CG18 = D.DO11_DITTA_CG18 AND O.WM10_NUMREG_CO99 = D.DO11_NUMREG_CO99 "
-      "WHERE D.DO11_DITTA_CG18 = ? AND O.WM10_INDSTATO = 99 "
+      "WHERE D.DO11_DITTA_CG18 = ? AND O.WM10_INDSTATO = " + sqlState(dal::PickingOrderState::Failed) + " "
       "AND O.WM10_ID = (SELECT MAX(L.WM10_ID) FROM WM10_ORDPREL L WHERE L.WM10_DITTA_CG18 = O.WM10_DITTA_CG18 "
       "AND L.WM10_NUMREG_CO99 = O.WM10_NUMREG_CO99)";
   std::vector<Variant> values{Variant(company)};

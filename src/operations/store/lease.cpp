@@ -14,11 +14,13 @@
 #include "automation/error.h"
 #include "console/exit_codes.h"
 #include "external/service_log.h"
+#include "store/order_states.h"
 #include "wmsws/settings.h"
 
 namespace kora::cli {
 
 using automation::Variant;
+using State = dal::PickingOrderState;
 
 namespace {
 
@@ -75,13 +77,14 @@ std::string dueCondition(Due due) {
       return "NOT EXISTS (SELECT 1 FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? AND O.WM10_NUMREG_CO99 = ?)";
     case Due::FirstSend:
       return "NOT EXISTS (SELECT 1 FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? AND O.WM10_NUMREG_CO99 = ? "
-             "AND O.WM10_INDSTATO IN (0, 1, 2, 5))";
+             "AND O.WM10_INDSTATO IN " +
+             sqlStates({State::Recorded, State::UnderWay, State::Transmitted, State::TransmittedOutside}) + ")";
     case Due::ForcedSend:
       return "NOT EXISTS (SELECT 1 FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? AND O.WM10_NUMREG_CO99 = ? "
-             "AND O.WM10_INDSTATO IN (0, 1))";
+             "AND O.WM10_INDSTATO IN " + sqlStates({State::Recorded, State::UnderWay}) + ")";
     case Due::Resend:
       return "EXISTS (SELECT 1 FROM WM10_ORDPREL O WHERE O.WM10_DITTA_CG18 = ? AND O.WM10_NUMREG_CO99 = ? "
-             "AND O.WM10_INDSTATO = 99 AND O.WM10_ID = (SELECT MAX(M.WM10_ID) FROM WM10_ORDPREL M "
+             "AND O.WM10_INDSTATO = " + sqlState(State::Failed) + " AND O.WM10_ID = (SELECT MAX(M.WM10_ID) FROM WM10_ORDPREL M "
              "WHERE M.WM10_DITTA_CG18 = ? AND M.WM10_NUMREG_CO99 = ?))";
     case Due::Settle: return "1 = 1";
   }

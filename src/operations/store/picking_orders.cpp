@@ -13,7 +13,9 @@ std::string_view stateName(int32_t state) { return dal::stateName(state); }
 std::vector<PickingOrder> listOrders(ado::Connection& connection, const OrderFilter& filter) {
   std::string text =
       "SELECT WM10_ID, WM10_DITTA_CG18, WM10_NUMREG_CO99, WM10_PROGINVIO, WM10_MASTERKEY, WM10_PROCESSOWMS, "
-      "WM10_INDSTATO FROM WM10_ORDPREL O WHERE 1 = 1";
+      "WM10_INDSTATO";
+  if (filter.withRecordedAt) text += ", WM10_DATAINS";
+  text += " FROM WM10_ORDPREL O WHERE 1 = 1";
   if (filter.latestOnly)
     text += " AND WM10_ID = (SELECT MAX(L.WM10_ID) FROM WM10_ORDPREL L WHERE L.WM10_DITTA_CG18 = O.WM10_DITTA_CG18 "
             "AND L.WM10_NUMREG_CO99 = O.WM10_NUMREG_CO99)";
@@ -50,6 +52,7 @@ std::vector<PickingOrder> listOrders(ado::Connection& connection, const OrderFil
     o.masterKey = automation::RTrimN(rs->value(size_t{4}));
     o.process = automation::RTrimN(rs->value(size_t{5}));
     o.state = automation::CLng(rs->value(size_t{6}));
+    if (filter.withRecordedAt) o.recordedAt = automation::RTrimN(rs->value(size_t{7}));
     orders.push_back(std::move(o));
   }
   return orders;

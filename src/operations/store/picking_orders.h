@@ -19,6 +19,8 @@ struct PickingOrder {
   std::string masterKey;
   std::string process;
   int32_t state = 0;
+  /// WM10_DATAINS as stored; read only when the filter asks for it.
+  std::string recordedAt;
 };
 
 /// Which picking orders to list; unset fields do not filter.
@@ -33,6 +35,8 @@ struct OrderFilter {
   /// Only each document's latest order (the greatest WM10_ID); the other
   /// filters apply to those.
   bool latestOnly = false;
+  /// Reads when each order was recorded (WM10_DATAINS) too.
+  bool withRecordedAt = false;
 
   /// The orders of one document.
   static OrderFilter document(int32_t company, int64_t numreg, std::optional<int32_t> afterId = std::nullopt) {

@@ -55,4 +55,8 @@ int checkSchema(ado::Connection& connection, const DatabaseTarget& target, Schem
   return version;
 }
 
+void probeDatabase(ado::Connection& connection) {
+  connection.execute("SELECT COUNT(*) FROM WM99_SCHEMA", ado::adCmdText);
+}
+
 }  // namespace kora::cli

@@ -19,4 +19,8 @@ int checkSchema(ado::Connection& connection, const DatabaseTarget& target, Schem
 /// "kora-wms --db X init-db --upgrade" for the target.
 std::string upgradeCommand(const DatabaseTarget& target);
 
+/// Reads the schema's version table, as a readiness check does: raises the
+/// database's error when it cannot be read.
+void probeDatabase(ado::Connection& connection);
+
 }  // namespace kora::cli

@@ -55,7 +55,7 @@ ActionResult OperatorActions::resendNow(int32_t company, int64_t numreg, const s
       if (dal::isLive(o.state))
         return refused(409, docText(company, numreg) + " has picking order " + std::to_string(o.id) +
                                 " in state " + std::to_string(o.state) + ": reconcile it first");
-    if (orders.back().state != 99)
+    if (!dal::is(orders.back().state, dal::PickingOrderState::Failed))
       return refused(409, docText(company, numreg) + " is " + std::string(stateName(orders.back().state)) +
                               ": only a failed or new document is sent from here");
     due = Due::Resend;
