@@ -77,113 +77,107 @@ void addBatchOptions(CLI::App& cmd, BatchOptions& o) {
                "still go to standard error");
 }
 
-ExitCode sendMany(const BatchRun& run, std::vector<DocumentRef> documents, const SendStep& sendOne,
-                  const DueReason& dueReason) {
-  const BatchOptions& o = run.options;
-  const int64_t startedMs = systemNowMs();
-  const size_t found = documents.size();
-  if (o.limit && documents.size() > *o.limit) documents.resize(*o.limit);
-  auto list = nlohmann::ordered_json::array();
+namespace {
 
-  if (!o.json) {
-    if (found == 0) {
-      std::cout << "No " << run.which << " documents in company " << run.company << run.scope << ".\n";
-      return ExitCode::Ok;
-    }
-    std::cout << plural(found, run.which + " document") << " in company " << run.company << run.scope;
-    if (documents.size() < found) std::cout << "; the first " << documents.size() << " taken (--limit)";
-    std::cout << (o.dryRun ? " (dry run: nothing is sent or written)" : "") << ".\n";
+// --dry-run: each document with why it would be sent.
+void listWouldSend(const BatchOptions& o, const std::vector<DocumentRef>& documents, const DueReason& dueReason,
+                   nlohmann::ordered_json& list) {
+  for (const auto& doc : documents) {
+    const std::string why = dueReason(doc);
+    if (o.json)
+      list.push_back({{"numreg", std::to_string(doc.numreg)}, {"documentCode", doc.documentCode},
+                      {"result", "would-send"}, {"reasonCode", nullptr}, {"reason", why}, {"pickingOrder", nullptr}});
+    else
+      std::cout << documentLabel(doc) << " would be sent: " << why << "\n";
   }
+  if (!o.json) std::cout << "\nSummary: " << documents.size() << " would be sent (dry run: nothing sent or written)\n";
+}
 
-  BatchTally tally;
+void sayOutcome(Progress& progress, const DocumentRef& doc, const SendOutcome& outcome) {
+  switch (outcome.kind) {
+    case SendOutcome::Kind::Sent: progress.line(documentLabel(doc) + " sent: " + orderText(*outcome.order)); break;
+    case SendOutcome::Kind::Failed:
+      progress.line(documentLabel(doc) + " failed: " + outcome.reason + "; " + orderText(*outcome.order));
+      break;
+    case SendOutcome::Kind::Skipped: progress.line(documentLabel(doc) + " skipped: " + outcome.reason); break;
+  }
+}
+
+// Sends each document in turn until the end, a signal, or the link breaker
+// opening; gives why it stopped early, if it did.
+std::optional<Stop> sendEach(const BatchOptions& o, const std::vector<DocumentRef>& documents,
+                             const SendStep& sendOne, BatchTally& tally, nlohmann::ordered_json& list) {
   std::optional<Stop> stop;
-  if (o.dryRun) {
-    for (const auto& doc : documents) {
-      const std::string why = dueReason(doc);
-      if (o.json)
-        list.push_back({{"numreg", std::to_string(doc.numreg)}, {"documentCode", doc.documentCode},
-                        {"result", "would-send"}, {"reasonCode", nullptr}, {"reason", why}, {"pickingOrder", nullptr}});
-      else
-        std::cout << documentLabel(doc) << " would be sent: " << why << "\n";
-    }
-    if (!o.json) std::cout << "\nSummary: " << documents.size() << " would be sent (dry run: nothing sent or written)\n";
-  } else {
-    InterruptGuard interrupt;
-    Progress progress(documents.size());
-    LinkBreaker breaker(o.maxLinkFailures);
-    for (const auto& doc : documents) {
-      if (InterruptGuard::requested()) {
-        stop = Stop{"signal", std::string("stopped by ") + InterruptGuard::signalName()};
-        break;
-      }
-      progress.working(tally.done(), documentLabel(doc));
-      const SendOutcome outcome = sendOne(doc);
-      tally.add(doc, outcome);
-      if (o.json) list.push_back(outcomeJson(doc, outcome));
-      switch (outcome.kind) {
-        case SendOutcome::Kind::Sent:
-          if (!o.json) progress.line(documentLabel(doc) + " sent: " + orderText(*outcome.order));
-          break;
-        case SendOutcome::Kind::Failed:
-          if (!o.json)
-            progress.line(documentLabel(doc) + " failed: " + outcome.reason + "; " + orderText(*outcome.order));
-          break;
-        case SendOutcome::Kind::Skipped:
-          if (!o.json) progress.line(documentLabel(doc) + " skipped: " + outcome.reason);
-          break;
-      }
-      if (auto verdict = linkEvidence(outcome); verdict && breaker.record(*verdict)) {
-        const LinkVerdict cause = breaker.cause();
-        stop = Stop{linkStopCode(cause),
-                    cause == LinkVerdict::PasswordUnusable
-                        ? linkVerdictText(cause)
-                        : linkVerdictText(cause) + " (" + plural(breaker.consecutiveFailures(), "link failure") +
-                              " in a row); run again once it answers"};
-        break;
-      }
-    }
-    // A signal during the last document stops nothing.
-    if (!stop && InterruptGuard::requested() && tally.done() < documents.size())
+  InterruptGuard interrupt;
+  Progress progress(documents.size());
+  LinkBreaker breaker(o.maxLinkFailures);
+  for (const auto& doc : documents) {
+    if (InterruptGuard::requested()) {
       stop = Stop{"signal", std::string("stopped by ") + InterruptGuard::signalName()};
-    progress.finish();
-  }
-
-  const size_t notAttempted = o.dryRun ? 0 : documents.size() - tally.done();
-  ExitCode result = tally.exitCode();
-  if (stop && stop->code != "signal") result = ExitCode::WmsFailed;
-  if (!o.dryRun && InterruptGuard::requested()) result = InterruptGuard::exitCode();
-
-  if (o.json) {
-    auto reasons = nlohmann::ordered_json::array();
-    for (const auto& g : tally.groups()) {
-      auto numregs = nlohmann::ordered_json::array();
-      for (const auto& d : g.documents) numregs.push_back(std::to_string(d.numreg));
-      reasons.push_back({{"result", resultName(g.kind)},
-                         {"reasonCode", g.reasonCode.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(g.reasonCode)},
-                         {"reason", g.reason},
-                         {"count", g.documents.size()},
-                         {"numregs", numregs}});
+      break;
     }
-    nlohmann::ordered_json out{
-        {"command", run.command},
-        {"company", run.company},
-        {"dryRun", o.dryRun},
-        {"startedAt", utcText(startedMs)},
-        {"finishedAt", utcText(systemNowMs())},
-        {"found", found},
-        {"limit", o.limit ? nlohmann::ordered_json(*o.limit) : nlohmann::ordered_json(nullptr)},
-        {"documents", list},
-        {"counts", {{"sent", tally.sent()}, {"failed", tally.failed()}, {"skipped", tally.skipped()},
-                    {"notAttempted", notAttempted}, {"wouldSend", o.dryRun ? documents.size() : 0}}},
-        {"stopped", stop ? nlohmann::ordered_json{{"code", stop->code}, {"reason", stop->text}}
-                         : nlohmann::ordered_json(nullptr)},
-        {"reasons", reasons},
-        {"exitCode", static_cast<int>(result)}};
-    std::cout << out.dump(2) << "\n" << std::flush;
-    return result;
+    progress.working(tally.done(), documentLabel(doc));
+    const SendOutcome outcome = sendOne(doc);
+    tally.add(doc, outcome);
+    if (o.json)
+      list.push_back(outcomeJson(doc, outcome));
+    else
+      sayOutcome(progress, doc, outcome);
+    if (auto verdict = linkEvidence(outcome); verdict && breaker.record(*verdict)) {
+      const LinkVerdict cause = breaker.cause();
+      stop = Stop{linkStopCode(cause),
+                  cause == LinkVerdict::PasswordUnusable
+                      ? linkVerdictText(cause)
+                      : linkVerdictText(cause) + " (" + plural(breaker.consecutiveFailures(), "link failure") +
+                            " in a row); run again once it answers"};
+      break;
+    }
   }
-  if (o.dryRun) return ExitCode::Ok;
+  // A signal during the last document stops nothing.
+  if (!stop && InterruptGuard::requested() && tally.done() < documents.size())
+    stop = Stop{"signal", std::string("stopped by ") + InterruptGuard::signalName()};
+  progress.finish();
+  return stop;
+}
 
+struct RunTotals {
+  size_t found = 0, taken = 0, notAttempted = 0;
+  int64_t startedMs = 0;
+  ExitCode result = ExitCode::Ok;
+};
+
+void printJson(const BatchRun& run, const BatchTally& tally, const std::optional<Stop>& stop, const RunTotals& t,
+               nlohmann::ordered_json list) {
+  const BatchOptions& o = run.options;
+  auto reasons = nlohmann::ordered_json::array();
+  for (const auto& g : tally.groups()) {
+    auto numregs = nlohmann::ordered_json::array();
+    for (const auto& d : g.documents) numregs.push_back(std::to_string(d.numreg));
+    reasons.push_back({{"result", resultName(g.kind)},
+                       {"reasonCode", g.reasonCode.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(g.reasonCode)},
+                       {"reason", g.reason},
+                       {"count", g.documents.size()},
+                       {"numregs", numregs}});
+  }
+  nlohmann::ordered_json out{
+      {"command", run.command},
+      {"company", run.company},
+      {"dryRun", o.dryRun},
+      {"startedAt", utcText(t.startedMs)},
+      {"finishedAt", utcText(systemNowMs())},
+      {"found", t.found},
+      {"limit", o.limit ? nlohmann::ordered_json(*o.limit) : nlohmann::ordered_json(nullptr)},
+      {"documents", std::move(list)},
+      {"counts", {{"sent", tally.sent()}, {"failed", tally.failed()}, {"skipped", tally.skipped()},
+                  {"notAttempted", t.notAttempted}, {"wouldSend", o.dryRun ? t.taken : 0}}},
+      {"stopped", stop ? nlohmann::ordered_json{{"code", stop->code}, {"reason", stop->text}}
+                       : nlohmann::ordered_json(nullptr)},
+      {"reasons", reasons},
+      {"exitCode", static_cast<int>(t.result)}};
+  std::cout << out.dump(2) << "\n" << std::flush;
+}
+
+void printSummary(const BatchTally& tally, const std::optional<Stop>& stop, size_t notAttempted) {
   std::cout << "\nSummary: " << tally.sent() << " sent, " << tally.failed() << " failed, " << tally.skipped()
             << " skipped";
   if (notAttempted) std::cout << ", " << notAttempted << " not attempted (" << (stop ? stop->text : "") << ")";
@@ -191,7 +185,49 @@ ExitCode sendMany(const BatchRun& run, std::vector<DocumentRef> documents, const
   printGroups(tally, SendOutcome::Kind::Failed, "Failed:");
   printGroups(tally, SendOutcome::Kind::Skipped, "Skipped (no picking order written):");
   std::cout << std::flush;
-  return result;
+}
+
+}  // namespace
+
+ExitCode sendMany(const BatchRun& run, std::vector<DocumentRef> documents, const SendStep& sendOne,
+                  const DueReason& dueReason) {
+  const BatchOptions& o = run.options;
+  RunTotals totals;
+  totals.startedMs = systemNowMs();
+  totals.found = documents.size();
+  if (o.limit && documents.size() > *o.limit) documents.resize(*o.limit);
+  totals.taken = documents.size();
+  auto list = nlohmann::ordered_json::array();
+
+  if (!o.json) {
+    if (totals.found == 0) {
+      std::cout << "No " << run.which << " documents in company " << run.company << run.scope << ".\n";
+      return ExitCode::Ok;
+    }
+    std::cout << plural(totals.found, run.which + " document") << " in company " << run.company << run.scope;
+    if (documents.size() < totals.found) std::cout << "; the first " << documents.size() << " taken (--limit)";
+    std::cout << (o.dryRun ? " (dry run: nothing is sent or written)" : "") << ".\n";
+  }
+
+  BatchTally tally;
+  std::optional<Stop> stop;
+  if (o.dryRun)
+    listWouldSend(o, documents, dueReason, list);
+  else
+    stop = sendEach(o, documents, sendOne, tally, list);
+
+  totals.notAttempted = o.dryRun ? 0 : documents.size() - tally.done();
+  totals.result = tally.exitCode();
+  if (stop && stop->code != "signal") totals.result = ExitCode::WmsFailed;
+  if (!o.dryRun && InterruptGuard::requested()) totals.result = InterruptGuard::exitCode();
+
+  if (o.json) {
+    printJson(run, tally, stop, totals, std::move(list));
+    return totals.result;
+  }
+  if (o.dryRun) return ExitCode::Ok;
+  printSummary(tally, stop, totals.notAttempted);
+  return totals.result;
 }
 
 std::string documentLabel(const DocumentRef& document) {

@@ -421,7 +421,6 @@ void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
     ++counts.notAttempted;
     return;
   }
-  const SenderIdentity who{SenderKind::Service, settings_.instance, {}};
   const int64_t started = clock_.nowMs();
   // Counted busy for as long as the document is in hand.
   struct Busy {
@@ -434,64 +433,13 @@ void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
     }
   } busy(metrics_);
   try {
-    if (!w.erp) w.erp = openConnection();
-    if (!w.reader) w.reader = openConnection();
-    auto& sender = w.senders[job.company];
-    if (!sender) sender = std::make_unique<BatchSender>(shared_->session.runtime, w.erp, *w.reader, job.company);
-    if (!w.reconciler) w.reconciler = std::make_unique<Reconciler>(w.erp, false);
-    const int minAge = settleMinAgeSeconds();
-    const SendOutcome outcome =
-        job.retry ? sendClaimed(*sender, shared_->leases, job.company, job.document, Due::Resend,
-                                [&](const DocumentRef& claimed) {
-                                  return settleFirst(*w.reconciler, *w.reader, job.company, claimed, minAge);
-                                })
-                  : sendClaimed(*sender, shared_->leases, job.company, job.document, Due::New);
+    const SendOutcome outcome = claimAndSend(w, job);
     // Sent or settled meanwhile by another sender, or in its hands now:
     // nothing happened here (that sender records its own attempt).
     if (outcome.elsewhere != SendOutcome::Elsewhere::No) return;
-    Attempt attempt = attemptOf(who, job.retry ? "resend" : "send", job.company, job.document, outcome, started,
-                                clock_.nowMs() - started);
-    if (reason::isLastingSkip(outcome.reasonCode))
-      attempt.fingerprint = documentFingerprint(*w.reader, job.company, job.document.numreg);
-    AttemptHistory history(*w.reader);
-    recordQuietly(&history, attempt);
-    counted(attempt);
-    if (metrics_ && outcome.kind == SendOutcome::Kind::Failed &&
-        history.failuresSinceLastSuccess(job.company, job.document.numreg) < settings_.maxAttempts)
-      metrics_->retryScheduled(job.company);
-
-    const std::string label = "company " + std::to_string(job.company) + ": " + documentLabel(job.document);
-    switch (outcome.kind) {
-      case SendOutcome::Kind::Sent:
-        ++counts.sent;
-        say(label + " sent: " + orderText(*outcome.order));
-        break;
-      case SendOutcome::Kind::Failed:
-        ++counts.failed;
-        say(label + " failed: " + outcome.reason + "; " + orderText(*outcome.order));
-        break;
-      case SendOutcome::Kind::Skipped:
-        ++counts.skipped;
-        say(label + " skipped: " + outcome.reason);
-        break;
-    }
-    // Only what the WMS said (or failed to say) moves the breaker.
-    if (outcome.component.kind != plugin::SendOutcome::Kind::None &&
-        outcome.component.kind != plugin::SendOutcome::Kind::UnderWay) {
-      const LinkVerdict verdict = classifyLink(outcome.component);
-      if (c.breaker.record(verdict)) {
-        const std::string company = "company " + std::to_string(job.company) + ": ";
-        const std::string every = std::to_string(settings_.intervalSeconds) + " s";
-        const std::string line =
-            verdict == LinkVerdict::PasswordUnusable
-                ? company + linkVerdictText(verdict) + " (" + outcome.component.description +
-                      "): no document is sent until it is fixed; looked at again every " + every
-                : company + linkVerdictText(verdict) + " (" + std::to_string(c.breaker.consecutiveFailures()) +
-                      " link failures in a row): no document is sent until it answers; asking it every " + every;
-        say(line);
-        external::writeServiceLog("Error", kLogClass, kLogProcedure, line);
-      }
-    }
+    record(w, job, outcome, started);
+    report(job, outcome, counts);
+    moveBreaker(c, outcome);
   } catch (...) {
     const std::string why = errorText(std::current_exception());
     ++counts.skipped;
@@ -501,6 +449,71 @@ void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
                                   std::to_string(job.company) + " not sent: " + why);
     w.reset();
   }
+}
+
+SendOutcome Service::claimAndSend(Worker& w, const Job& job) {
+  if (!w.erp) w.erp = openConnection();
+  if (!w.reader) w.reader = openConnection();
+  auto& sender = w.senders[job.company];
+  if (!sender) sender = std::make_unique<BatchSender>(shared_->session.runtime, w.erp, *w.reader, job.company);
+  if (!job.retry) return sendClaimed(*sender, shared_->leases, job.company, job.document, Due::New);
+  if (!w.reconciler) w.reconciler = std::make_unique<Reconciler>(w.erp, false);
+  const int minAge = settleMinAgeSeconds();
+  return sendClaimed(*sender, shared_->leases, job.company, job.document, Due::Resend,
+                     [&](const DocumentRef& claimed) {
+                       return settleFirst(*w.reconciler, *w.reader, job.company, claimed, minAge);
+                     });
+}
+
+void Service::record(Worker& w, const Job& job, const SendOutcome& outcome, int64_t startedMs) {
+  const SenderIdentity who{SenderKind::Service, settings_.instance, {}};
+  Attempt attempt = attemptOf(who, job.retry ? "resend" : "send", job.company, job.document, outcome, startedMs,
+                              clock_.nowMs() - startedMs);
+  if (reason::isLastingSkip(outcome.reasonCode))
+    attempt.fingerprint = documentFingerprint(*w.reader, job.company, job.document.numreg);
+  AttemptHistory history(*w.reader);
+  recordQuietly(&history, attempt);
+  counted(attempt);
+  if (metrics_ && outcome.kind == SendOutcome::Kind::Failed &&
+      history.failuresSinceLastSuccess(job.company, job.document.numreg) < settings_.maxAttempts)
+    metrics_->retryScheduled(job.company);
+}
+
+void Service::report(const Job& job, const SendOutcome& outcome, PassCounts& counts) {
+  const std::string label = "company " + std::to_string(job.company) + ": " + documentLabel(job.document);
+  switch (outcome.kind) {
+    case SendOutcome::Kind::Sent:
+      ++counts.sent;
+      say(label + " sent: " + orderText(*outcome.order));
+      break;
+    case SendOutcome::Kind::Failed:
+      ++counts.failed;
+      say(label + " failed: " + outcome.reason + "; " + orderText(*outcome.order));
+      break;
+    case SendOutcome::Kind::Skipped:
+      ++counts.skipped;
+      say(label + " skipped: " + outcome.reason);
+      break;
+  }
+}
+
+void Service::moveBreaker(Company& c, const SendOutcome& outcome) {
+  // Only what the WMS said (or failed to say) moves the breaker.
+  if (outcome.component.kind == plugin::SendOutcome::Kind::None ||
+      outcome.component.kind == plugin::SendOutcome::Kind::UnderWay)
+    return;
+  const LinkVerdict verdict = classifyLink(outcome.component);
+  if (!c.breaker.record(verdict)) return;
+  const std::string company = "company " + std::to_string(c.code) + ": ";
+  const std::string every = std::to_string(settings_.intervalSeconds) + " s";
+  const std::string line =
+      verdict == LinkVerdict::PasswordUnusable
+          ? company + linkVerdictText(verdict) + " (" + outcome.component.description +
+                "): no document is sent until it is fixed; looked at again every " + every
+          : company + linkVerdictText(verdict) + " (" + std::to_string(c.breaker.consecutiveFailures()) +
+                " link failures in a row): no document is sent until it answers; asking it every " + every;
+  say(line);
+  external::writeServiceLog("Error", kLogClass, kLogProcedure, line);
 }
 
 void Service::run(const std::function<std::optional<ServeSettings>()>& reload) {

@@ -22,6 +22,7 @@ namespace kora::cli {
 
 struct Attempt;
 struct ComponentSession;
+struct SendOutcome;
 class Leases;
 
 /// What one look at a company did, for the log and for tests.
@@ -89,7 +90,13 @@ class Service {
   bool linkUsable(Company& company);
   PassCounts settle(Company& company);
   std::vector<Job> dueDocuments(Company& company, int64_t& nextDueMs);
+  /// One document in a worker's hands: claimed and sent, its attempt
+  /// recorded, its outcome said and counted, the breaker moved by it.
   void handle(Worker& worker, const Job& job, PassCounts& counts);
+  SendOutcome claimAndSend(Worker& worker, const Job& job);
+  void record(Worker& worker, const Job& job, const SendOutcome& outcome, int64_t startedMs);
+  void report(const Job& job, const SendOutcome& outcome, PassCounts& counts);
+  void moveBreaker(Company& company, const SendOutcome& outcome);
   Company& company(int32_t code);
   void applySettings(ServeSettings settings);
   void prune();

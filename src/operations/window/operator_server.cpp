@@ -13,6 +13,7 @@
 #include "console/exit_codes.h"
 #include "external/service_log.h"
 #include "store/history_view.h"
+#include "store/schema_check.h"
 #include "window/operator_actions.h"
 #include "window/operator_views.h"
 #include "gateway/session.h"
@@ -128,6 +129,32 @@ std::string OperatorServer::url() const {
   return std::string(settings_.tlsCertFile.empty() ? "http" : "https") + "://" + host + ":" + std::to_string(port_);
 }
 
+// Every path the window answers: a table, so that what is served, and by
+// which handler, reads in one place. Nothing else is served.
+struct OperatorServer::Route {
+  enum class Method { Get, Post } method;
+  const char* pattern;
+  void (OperatorServer::*handler)(const httplib::Request&, httplib::Response&);
+};
+
+const OperatorServer::Route OperatorServer::kRoutes[] = {
+    // The page's files, embedded in the binary.
+    {Route::Method::Get, "/", &OperatorServer::page},
+    {Route::Method::Get, "/page.css", &OperatorServer::pageStyle},
+    {Route::Method::Get, "/page.js", &OperatorServer::pageScript},
+    // Health and metrics.
+    {Route::Method::Get, "/healthz", &OperatorServer::health},
+    {Route::Method::Get, "/readyz", &OperatorServer::readiness},
+    {Route::Method::Get, "/metrics", &OperatorServer::scrape},
+    // The page's JSON.
+    {Route::Method::Get, "/api/summary", &OperatorServer::summary},
+    {Route::Method::Get, "/api/documents", &OperatorServer::failedDocuments},
+    {Route::Method::Get, R"(/api/documents/([^/]+)/([^/]+))", &OperatorServer::timeline},
+    {Route::Method::Get, "/api/chart", &OperatorServer::chart},
+    // Actions: the operator's token, the page's token, and our own origin.
+    {Route::Method::Post, R"(/api/documents/([^/]*)/([^/]*)/([a-z]+))", &OperatorServer::act},
+};
+
 void OperatorServer::routes() {
   auto& svr = *server_;
   svr.set_payload_max_length(kLargestBody);
@@ -171,129 +198,152 @@ void OperatorServer::routes() {
     }
     refuse(req, res, 500, why);
   });
+  for (const Route& route : kRoutes) {
+    auto handler = [this, h = route.handler](const httplib::Request& req, httplib::Response& res) {
+      (this->*h)(req, res);
+    };
+    if (route.method == Route::Method::Get)
+      svr.Get(route.pattern, handler);
+    else
+      svr.Post(route.pattern, handler);
+  }
+}
 
-  // The page's files, embedded in the binary: nothing else is served.
-  svr.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-    std::string html(embedded::page_html);
-    html.replace(html.find(kPageTokenMark), std::string_view(kPageTokenMark).size(),
-                 pageTokens_.issue(systemNowMs()));
-    html.replace(html.find(kCanActMark), std::string_view(kCanActMark).size(),
-                 settings_.tokens.empty() ? "false" : "true");
-    res.set_content(html, "text/html; charset=utf-8");
-  });
-  svr.Get("/page.css", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(std::string(embedded::page_css), "text/css; charset=utf-8");
-  });
-  svr.Get("/page.js", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(std::string(embedded::page_js), "text/javascript; charset=utf-8");
-  });
+void OperatorServer::page(const httplib::Request&, httplib::Response& res) {
+  std::string html(embedded::page_html);
+  html.replace(html.find(kPageTokenMark), std::string_view(kPageTokenMark).size(), pageTokens_.issue(systemNowMs()));
+  html.replace(html.find(kCanActMark), std::string_view(kCanActMark).size(),
+               settings_.tokens.empty() ? "false" : "true");
+  res.set_content(html, "text/html; charset=utf-8");
+}
 
-  svr.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
-  svr.Get("/readyz", [this](const httplib::Request&, httplib::Response& res) {
-    const std::string failed = unready();
-    res.status = failed.empty() ? 200 : 503;
-    res.set_content(failed.empty() ? "ready: database reachable, every breaker closed, the WMS answers\n" : failed,
-                    "text/plain");
-  });
-  svr.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    const auto& companies = service_.settings().companies;
-    for (int32_t company : companies) metrics_.setBreakerOpen(company, service_.breakerOpen(company));
-    try {
-      auto db = openDatabase(service_.session().target, Access::ReadOnly);
-      metrics_.setOrdersByState(ordersByState(*db, companies));
-      for (int32_t company : companies) metrics_.setNeedsAttention(company, documentsNeedingAttention(*db, company));
-      metrics_.setDatabaseUp(true);
-    } catch (...) {
-      metrics_.setDatabaseUp(false);  // the counters are still worth a scrape
-    }
-    res.set_content(metrics_.text(), "text/plain; version=0.0.4; charset=utf-8");
-  });
+void OperatorServer::pageStyle(const httplib::Request&, httplib::Response& res) {
+  res.set_content(std::string(embedded::page_css), "text/css; charset=utf-8");
+}
 
-  // The page's JSON.
-  svr.Get("/api/summary", [this](const httplib::Request&, httplib::Response& res) {
-    auto db = openDatabase(service_.session().target, Access::ReadOnly);
-    auto list = nlohmann::ordered_json::array();
-    for (int32_t company : service_.settings().companies) {
-      const StateCounts c = stateCounts(*db, company);
-      const bool open = service_.breakerOpen(company);
-      list.push_back({{"company", company},
-                      {"new", c.newDocuments},
-                      {"underWay", c.underWay},
-                      {"sent", c.sent},
-                      {"failed", c.failed},
-                      {"needsAttention", c.needsAttention},
-                      {"voided", c.voided},
-                      {"breaker", {{"open", open},
-                                   {"cause", open ? linkVerdictText(service_.breakerCause(company)) : ""}}}});
-    }
-    answer(res, 200, {{"instance", service_.settings().instance}, {"now", utcText(systemNowMs())},
-                      {"canAct", !settings_.tokens.empty()}, {"companies", list}});
-  });
-  svr.Get("/api/documents", [this](const httplib::Request&, httplib::Response& res) {
-    auto db = openDatabase(service_.session().target, Access::ReadOnly);
-    answer(res, 200, failedDocumentsView(*db, service_.settings()));
-  });
-  svr.Get(R"(/api/documents/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-    const auto company = decimal(req.matches[1], 999999);
-    const auto numreg = decimal(req.matches[2], 999'999'999'999'999'999);
-    if (!company || !numreg) return refuse(req, res, 400, "the company and the registration number are whole numbers");
-    auto db = openDatabase(service_.session().target, Access::ReadOnly);
-    const auto timeline = documentTimeline(*db, static_cast<int32_t>(*company), *numreg);
-    if (!timeline) return answer(res, 404, {{"message", "no such document"}});
-    answer(res, 200, *timeline);
-  });
-  svr.Get("/api/chart", [this](const httplib::Request&, httplib::Response& res) {
-    auto db = openDatabase(service_.session().target, Access::ReadOnly);
-    answer(res, 200, hourlyChart(*db, service_.settings().companies, systemNowMs()));
-  });
+void OperatorServer::pageScript(const httplib::Request&, httplib::Response& res) {
+  res.set_content(std::string(embedded::page_js), "text/javascript; charset=utf-8");
+}
 
-  // Actions: the operator's token, the page's token, and our own origin.
-  svr.Post(R"(/api/documents/([^/]*)/([^/]*)/([a-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
-    if (settings_.tokens.empty())
-      return refuse(req, res, 403, "the page is read-only: serve was started without a token file");
-    const std::string authorization = req.get_header_value("Authorization");
-    if (authorization.rfind("Bearer ", 0) != 0) {
-      res.set_header("WWW-Authenticate", "Bearer");
-      return refuse(req, res, 401, "an action needs the operator's token");
-    }
-    const auto name = matchToken(settings_.tokens, std::string_view(authorization).substr(7));
-    if (!name) {
-      res.set_header("WWW-Authenticate", "Bearer");
-      return refuse(req, res, 401, "the token is not one of the token file's");
-    }
-    const std::string origin = req.get_header_value("Origin");
-    const std::string ours = std::string(settings_.tlsCertFile.empty() ? "http" : "https") + "://" +
-                             req.get_header_value("Host");
-    if (!origin.empty() && origin != ours) return refuse(req, res, 403, "a request from another site");
-    const std::string site = req.get_header_value("Sec-Fetch-Site");
-    if (!site.empty() && site != "same-origin") return refuse(req, res, 403, "a request from another site");
-    if (!pageTokens_.valid(req.get_header_value("X-Kora-Page-Token"), systemNowMs()))
-      return refuse(req, res, 403, "the page's token is missing or out of date: reload the page");
-    const auto company = decimal(req.matches[1], 999999);
-    const auto numreg = decimal(req.matches[2], 999'999'999'999'999'999);
-    if (!company || !numreg) return refuse(req, res, 400, "the company and the registration number are whole numbers");
-    const std::string action = req.matches[3];
-    const auto c = static_cast<int32_t>(*company);
-    ActionResult result;
-    if (action == "resend") {
-      result = actions_->resendNow(c, *numreg, *name);
-    } else if (action == "reconcile") {
-      result = actions_->reconcile(c, *numreg, *name);
-    } else if (action == "retry") {
-      result = actions_->markForRetry(c, *numreg, *name);
-    } else {
-      return refuse(req, res, 404, "no such action");
-    }
-    service_.say("page: " + action + " by '" + *name + "': " + result.body.value("message", std::string()));
-    answer(res, result.status, result.body);
-  });
+void OperatorServer::health(const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); }
+
+void OperatorServer::readiness(const httplib::Request&, httplib::Response& res) {
+  const std::string failed = unready();
+  res.status = failed.empty() ? 200 : 503;
+  res.set_content(failed.empty() ? "ready: database reachable, every breaker closed, the WMS answers\n" : failed,
+                  "text/plain");
+}
+
+void OperatorServer::scrape(const httplib::Request&, httplib::Response& res) {
+  const auto& companies = service_.settings().companies;
+  for (int32_t company : companies) metrics_.setBreakerOpen(company, service_.breakerOpen(company));
+  try {
+    auto db = openDatabase(service_.session().target, Access::ReadOnly);
+    metrics_.setOrdersByState(ordersByState(*db, companies));
+    for (int32_t company : companies) metrics_.setNeedsAttention(company, documentsNeedingAttention(*db, company));
+    metrics_.setDatabaseUp(true);
+  } catch (...) {
+    metrics_.setDatabaseUp(false);  // the counters are still worth a scrape
+  }
+  res.set_content(metrics_.text(), "text/plain; version=0.0.4; charset=utf-8");
+}
+
+void OperatorServer::summary(const httplib::Request&, httplib::Response& res) {
+  auto db = openDatabase(service_.session().target, Access::ReadOnly);
+  auto list = nlohmann::ordered_json::array();
+  for (int32_t company : service_.settings().companies) {
+    const StateCounts c = stateCounts(*db, company);
+    const bool open = service_.breakerOpen(company);
+    list.push_back({{"company", company},
+                    {"new", c.newDocuments},
+                    {"underWay", c.underWay},
+                    {"sent", c.sent},
+                    {"failed", c.failed},
+                    {"needsAttention", c.needsAttention},
+                    {"voided", c.voided},
+                    {"breaker", {{"open", open}, {"cause", open ? linkVerdictText(service_.breakerCause(company)) : ""}}}});
+  }
+  answer(res, 200, {{"instance", service_.settings().instance}, {"now", utcText(systemNowMs())},
+                    {"canAct", !settings_.tokens.empty()}, {"companies", list}});
+}
+
+void OperatorServer::failedDocuments(const httplib::Request&, httplib::Response& res) {
+  auto db = openDatabase(service_.session().target, Access::ReadOnly);
+  answer(res, 200, failedDocumentsView(*db, service_.settings()));
+}
+
+void OperatorServer::timeline(const httplib::Request& req, httplib::Response& res) {
+  const auto company = decimal(req.matches[1], 999999);
+  const auto numreg = decimal(req.matches[2], 999'999'999'999'999'999);
+  if (!company || !numreg) return refuse(req, res, 400, "the company and the registration number are whole numbers");
+  auto db = openDatabase(service_.session().target, Access::ReadOnly);
+  const auto found = documentTimeline(*db, static_cast<int32_t>(*company), *numreg);
+  if (!found) return answer(res, 404, {{"message", "no such document"}});
+  answer(res, 200, *found);
+}
+
+void OperatorServer::chart(const httplib::Request&, httplib::Response& res) {
+  auto db = openDatabase(service_.session().target, Access::ReadOnly);
+  answer(res, 200, hourlyChart(*db, service_.settings().companies, systemNowMs()));
+}
+
+std::optional<std::string> OperatorServer::actingOperator(const httplib::Request& req, httplib::Response& res) {
+  if (settings_.tokens.empty()) {
+    refuse(req, res, 403, "the page is read-only: serve was started without a token file");
+    return std::nullopt;
+  }
+  const std::string authorization = req.get_header_value("Authorization");
+  const auto name = authorization.rfind("Bearer ", 0) == 0
+                        ? matchToken(settings_.tokens, std::string_view(authorization).substr(7))
+                        : std::nullopt;
+  if (!name) {
+    res.set_header("WWW-Authenticate", "Bearer");
+    refuse(req, res, 401,
+           authorization.rfind("Bearer ", 0) != 0 ? "an action needs the operator's token"
+                                                   : "the token is not one of the token file's");
+    return std::nullopt;
+  }
+  const std::string origin = req.get_header_value("Origin");
+  const std::string ours =
+      std::string(settings_.tlsCertFile.empty() ? "http" : "https") + "://" + req.get_header_value("Host");
+  const std::string site = req.get_header_value("Sec-Fetch-Site");
+  if ((!origin.empty() && origin != ours) || (!site.empty() && site != "same-origin")) {
+    refuse(req, res, 403, "a request from another site");
+    return std::nullopt;
+  }
+  if (!pageTokens_.valid(req.get_header_value("X-Kora-Page-Token"), systemNowMs())) {
+    refuse(req, res, 403, "the page's token is missing or out of date: reload the page");
+    return std::nullopt;
+  }
+  return name;
+}
+
+void OperatorServer::act(const httplib::Request& req, httplib::Response& res) {
+  const auto name = actingOperator(req, res);
+  if (!name) return;
+  const auto company = decimal(req.matches[1], 999999);
+  const auto numreg = decimal(req.matches[2], 999'999'999'999'999'999);
+  if (!company || !numreg) return refuse(req, res, 400, "the company and the registration number are whole numbers");
+  using Action = ActionResult (OperatorActions::*)(int32_t, int64_t, const std::string&);
+  static const std::pair<std::string_view, Action> kActions[] = {
+      {"resend", &OperatorActions::resendNow},
+      {"reconcile", &OperatorActions::reconcile},
+      {"retry", &OperatorActions::markForRetry},
+  };
+  const std::string action = req.matches[3];
+  const auto chosen = std::find_if(std::begin(kActions), std::end(kActions),
+                                   [&](const auto& a) { return a.first == action; });
+  if (chosen == std::end(kActions)) return refuse(req, res, 404, "no such action");
+  const ActionResult result = ((*actions_).*(chosen->second))(static_cast<int32_t>(*company), *numreg, *name);
+  service_.say("page: " + action + " by '" + *name + "': " + result.body.value("message", std::string()));
+  answer(res, result.status, result.body);
 }
 
 std::string OperatorServer::unready() {
   std::string failed;
   try {
     auto db = openDatabase(service_.session().target, Access::ReadOnly);
-    db->execute("SELECT COUNT(*) FROM WM99_SCHEMA", ado::adCmdText);
+    probeDatabase(*db);
   } catch (const automation::Error& e) {
     failed += "database: unreachable: " + databaseFailureText(e) + "\n";
   } catch (const CliError& e) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +13,9 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace kora::cli {
 
@@ -57,7 +60,25 @@ class OperatorServer {
   std::string url() const;
 
  private:
+  struct Route;
+  static const Route kRoutes[];
+
   void routes();
+  // The handlers of kRoutes.
+  void page(const httplib::Request& req, httplib::Response& res);
+  void pageStyle(const httplib::Request& req, httplib::Response& res);
+  void pageScript(const httplib::Request& req, httplib::Response& res);
+  void health(const httplib::Request& req, httplib::Response& res);
+  void readiness(const httplib::Request& req, httplib::Response& res);
+  void scrape(const httplib::Request& req, httplib::Response& res);
+  void summary(const httplib::Request& req, httplib::Response& res);
+  void failedDocuments(const httplib::Request& req, httplib::Response& res);
+  void timeline(const httplib::Request& req, httplib::Response& res);
+  void chart(const httplib::Request& req, httplib::Response& res);
+  void act(const httplib::Request& req, httplib::Response& res);
+  /// The name of the operator whose token an action carries, with the
+  /// page's token and our own origin; none (and the refusal answered) otherwise.
+  std::optional<std::string> actingOperator(const httplib::Request& req, httplib::Response& res);
   /// The readiness checks' failures, one line each; empty when ready.
   std::string unready();
   /// Whether each company's WMS answers, asked at most every wmsLookMs.
