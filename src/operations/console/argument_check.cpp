@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include <CLI/CLI.hpp>
+
 #include "console/shown.h"
 
 namespace kora::cli {

@@ -5,7 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include <CLI/CLI.hpp>
+// The option parser's App, declared only: its header is large, and only
+// the commands that build a command line include it.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace kora::cli {
 

@@ -1,5 +1,7 @@
 #include "console/global_options.h"
 
+#include <CLI/CLI.hpp>
+
 namespace kora::cli {
 
 void addGlobalOptions(CLI::App& app, GlobalOptions& options) {

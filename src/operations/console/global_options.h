@@ -3,7 +3,11 @@
 #include <memory>
 #include <string>
 
-#include <CLI/CLI.hpp>
+// The option parser's App, declared only: its header is large, and only
+// the commands that build a command line include it.
+namespace CLI {
+class App;
+}  // namespace CLI
 
 #include "console/output_file.h"
 
