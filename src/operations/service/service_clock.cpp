@@ -1,18 +1,23 @@
 #include "service/service_clock.h"
 
+#include <algorithm>
+
 #include "store/attempt_history.h"
 
 namespace kora::cli {
 
-int64_t SystemServiceClock::nowMs() { return systemNowMs(); }
+SystemServiceClock::SystemServiceClock(std::function<int64_t()> wallNowMs)
+    : wallNowMs_(wallNowMs ? std::move(wallNowMs) : std::function<int64_t()>(systemNowMs)) {}
+
+int64_t SystemServiceClock::nowMs() { return wallNowMs_(); }
 
 void SystemServiceClock::waitUntil(int64_t untilMs, const std::function<bool()>& wake) {
+  // The wall clock says once how long to wait; the wait runs on the
+  // monotonic clock from then on.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, untilMs - wallNowMs_()));
   std::unique_lock lock(mutex_);
-  while (!wake()) {
-    const int64_t left = untilMs - systemNowMs();
-    if (left <= 0) return;
-    changed_.wait_for(lock, std::chrono::milliseconds(left));
-  }
+  changed_.wait_until(lock, deadline, wake);
 }
 
 void SystemServiceClock::notify() {

@@ -23,14 +23,20 @@ class ServiceClock {
   virtual void notify() = 0;
 };
 
-/// The system clock.
+/// The system clock. "Now" is the wall clock (what the history records and
+/// other instances read); a wait is measured on the monotonic clock, so a
+/// step of the wall clock while it waits (an hour back, a day forward)
+/// neither stretches nor cuts it.
 class SystemServiceClock : public ServiceClock {
  public:
+  /// `wallNowMs` reads the wall clock: the system's, or a test's own.
+  explicit SystemServiceClock(std::function<int64_t()> wallNowMs = {});
   int64_t nowMs() override;
   void waitUntil(int64_t untilMs, const std::function<bool()>& wake) override;
   void notify() override;
 
  private:
+  std::function<int64_t()> wallNowMs_;
   std::mutex mutex_;
   std::condition_variable changed_;
 };
