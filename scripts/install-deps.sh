@@ -4,10 +4,12 @@
 set -euo pipefail
 
 # --windows: what the Windows build and its wine test need instead (the
-# cross compiler, widl, wine, the ODBC driver wine's odbc32 reaches, and
-# curl and jq to read what the reference WMS received).
+# cross compiler, widl, wine: wine64 the loader and wine the wine, winepath
+# and wineboot commands, which --no-install-recommends would leave out; the
+# ODBC driver wine's odbc32 reaches, and curl and jq to read what the
+# reference WMS received).
 if [ "${1:-}" = "--windows" ]; then
-  packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 odbc-postgresql postgresql curl jq)
+  packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine odbc-postgresql postgresql curl jq)
 else
 packages=(
   cmake ninja-build g++ pkg-config
