@@ -1,5 +1,6 @@
 // The service's window: /metrics against the database after a known run,
 // the health checks, and the page's actions with the refusals that guard them.
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,12 +9,14 @@
 #include <fstream>
 #include <map>
 
-#include "service/service_fixture.h"
+#include <httplib.h>
+
 #include "console/exit_codes.h"
-#include "window/operator_server.h"
-#include "window/operator_tokens.h"
+#include "service/service_fixture.h"
 #include "service/service_metrics.h"
 #include "service/timed_wms_client.h"
+#include "window/operator_server.h"
+#include "window/operator_tokens.h"
 
 namespace kora::test {
 namespace {
