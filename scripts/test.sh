@@ -10,9 +10,10 @@
 # process, stress, and unit-engine, process-engine, stress-engine for the
 # PostgreSQL cases.
 # KORA_TEST_LABELS (a ctest label expression, e.g. 'unit|process') runs only
-# those kinds; KORA_HEAVY_STEPS=0 leaves out the page, the package and the
-# DLLs; KORA_DEPS_INSTALLED=1 skips the package check (.ci/run installs
-# once for both passes).
+# those kinds, and KORA_BUILD_TARGETS builds only the targets named (those
+# kinds' suites and what they run) instead of everything; KORA_HEAVY_STEPS=0
+# leaves out the page, the package and the DLLs; KORA_DEPS_INSTALLED=1 skips
+# the package check (.ci/run installs once for both passes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${PRESET:-default}"
@@ -20,7 +21,9 @@ labels="${KORA_TEST_LABELS:-}"
 [ "${KORA_DEPS_INSTALLED:-0}" = 1 ] || scripts/install-deps.sh
 started=$SECONDS
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+targets=()
+for t in ${KORA_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build --preset "$preset" "${targets[@]}"
 echo "test.sh: configuring and building $preset took $(( SECONDS - started )) s"
 
 # Assigned first, so that a server that does not start stops the run here.

@@ -16,7 +16,6 @@ namespace {
 using automation::Variant;
 using plugin::VoidOutcome;
 
-
 // The document's transmitted picking order, the one the host reports to the
 // plug-in (the latest in state 2 or 5).
 std::optional<PickingOrder> transmittedOrder(ado::Connection& reader, int32_t company, int64_t numreg) {
