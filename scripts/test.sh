@@ -10,8 +10,9 @@
 # process, stress, and unit-engine, process-engine, stress-engine for the
 # PostgreSQL cases.
 # KORA_TEST_LABELS (a ctest label expression, e.g. 'unit|process') runs only
-# those kinds, and KORA_BUILD_TARGETS builds only the targets named (those
-# kinds' suites and what they run) instead of everything; KORA_HEAVY_STEPS=0
+# those kinds, and KORA_BUILD_TARGETS builds only the targets named instead
+# of everything (unit_suites, process_suites, stress_suites: a kind's suites
+# and what they run); KORA_HEAVY_STEPS=0
 # leaves out the page, the package and the DLLs; KORA_DEPS_INSTALLED=1 skips
 # the package check (.ci/run installs once for both passes).
 set -euo pipefail
