@@ -25,7 +25,7 @@
 #include "com/dispatcher.h"
 #include "com/registry.h"
 #include "external/host.h"
-#include "latency_proxy.h"
+#include "support/tcp_proxy.h"
 #include "null_log.h"
 #include "plugin_on_document.h"
 #include "plugin/CLSWM_PLUGINREGDOC.h"
@@ -61,7 +61,7 @@ struct CommandCounter : kora::ado::CommandObserver {
 /// forwarder to send it.
 struct RemoteDocument {
   kora::test::TempDatabase db{true, kora::test::Engine::Postgres};
-  std::unique_ptr<kora::bench::LatencyProxy> proxy;
+  std::unique_ptr<kora::test::TcpProxy> proxy;
   kora::ado::ConnectionPtr remote;
   int rows;
   int64_t numreg;
@@ -104,7 +104,7 @@ struct RemoteDocument {
       if (!std::regex_search(server, m, std::regex("Port=([0-9]+)"))) throw std::runtime_error("no Port= in " + server);
       return m;
     }();
-    proxy = std::make_unique<kora::bench::LatencyProxy>(std::stoi(port[1]), kDbOneWay);
+    proxy = std::make_unique<kora::test::TcpProxy>(std::stoi(port[1]), kDbOneWay);
     remote = kora::ado::openConnection(std::regex_replace(server, std::regex("Port=[0-9]+"),
                                                           "Port=" + std::to_string(proxy->port())));
   }

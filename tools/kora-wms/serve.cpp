@@ -7,6 +7,8 @@
 #endif
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <iostream>
 #include <thread>
 
@@ -53,7 +55,9 @@ SettingOverrides overridesOf(const ServeOptions& o) {
 
 /// SIGTERM, SIGINT and SIGHUP taken by a thread of their own (blocked in
 /// every other thread, which inherit the mask), so that the service hears
-/// them as flags and never in the middle of a send.
+/// them as flags and never in the middle of a send. A stop is passed on
+/// from that thread within a fifth of a second, whatever the service is
+/// doing meanwhile.
 class ServiceSignals {
  public:
   ServiceSignals() {
@@ -65,7 +69,11 @@ class ServiceSignals {
       while (!done_) {
         const int s = sigtimedwait(&set_, nullptr, &tick);
         if (s == SIGHUP) reload_ = true;
-        if (s == SIGTERM || s == SIGINT) stop_ = true;
+        if (s == SIGTERM || s == SIGINT) {
+          stop_ = true;
+          std::lock_guard lock(mutex_);
+          if (onStop_) onStop_();
+        }
       }
     });
   }
@@ -79,9 +87,17 @@ class ServiceSignals {
 
   bool stopRequested() const { return stop_; }
   bool takeReload() { return reload_.exchange(false); }
+  /// What a stop does (at once when one came already).
+  void whenStopped(std::function<void()> onStop) {
+    std::lock_guard lock(mutex_);
+    onStop_ = std::move(onStop);
+    if (stop_ && onStop_) onStop_();
+  }
 
  private:
   sigset_t set_{}, previous_{};
+  std::mutex mutex_;
+  std::function<void()> onStop_;
   std::atomic<bool> done_{false}, stop_{false}, reload_{false};
   std::thread thread_;
 };
@@ -99,7 +115,7 @@ class SystemdNotice {
   }
   void ready() { notify("READY=1"); }
   void stopping() { notify("STOPPING=1"); }
-  /// Pings the watchdog at half its interval.
+  /// Pings the watchdog at half its interval (`nowMs` on the monotonic clock).
   void alive(int64_t nowMs) {
     if (everyMs_ <= 0 || nowMs - lastMs_ < everyMs_) return;
     lastMs_ = nowMs;
@@ -126,8 +142,10 @@ ExitCode runServe(const GlobalOptions& globals, const ServeOptions& o) {
   // Counted always; shown when the page listens.
   ServiceMetrics metrics;
   Service service(globals, settings, clock, std::cout, &metrics);
-  // After the service: its runtime registers the plain WMS client, which this wraps.
-  WmsCallTiming timing(metrics);
+  // After the service: its runtime registers the plain WMS client, which
+  // this wraps. A call's end is progress for the watchdog: a long send is
+  // not a stuck one.
+  WmsCallTiming timing(metrics, [&service] { service.markProgress(); });
   std::unique_ptr<OperatorServer> page;
   if (listen) page = std::make_unique<OperatorServer>(service, metrics, std::move(*listen));
   SystemdNotice systemd;
@@ -140,21 +158,27 @@ ExitCode runServe(const GlobalOptions& globals, const ServeOptions& o) {
             << "\n"
             << std::flush;
   systemd.ready();
+  signals.whenStopped([&] {
+    systemd.stopping();
+    service.stop();
+  });
+  // Unhooked before the service goes.
+  struct Unhook {
+    ServiceSignals& signals;
+    ~Unhook() { signals.whenStopped({}); }
+  } unhook{signals};
   if (o.once) {
     const PassCounts c = service.pass();
     std::cout << "Summary: " << c.sent << " sent, " << c.failed << " failed, " << c.skipped << " skipped, "
               << c.settled << " settled\n";
     return ExitCode::Ok;
   }
-  // Asked every 200 ms while the loops run.
+  // Asked every 200 ms while the loops run. The watchdog is pinged only
+  // while they move on: a loop stuck anywhere stops the pings and systemd
+  // restarts the service.
   service.run([&]() -> std::optional<ServeSettings> {
-    systemd.alive(clock.nowMs());
-    if (signals.stopRequested()) {
-      systemd.stopping();
-      service.stop();
-      return std::nullopt;
-    }
-    if (!signals.takeReload()) return std::nullopt;
+    if (service.progressing()) systemd.alive(clock.steadyMs());
+    if (signals.stopRequested() || !signals.takeReload()) return std::nullopt;
     try {
       return loadServeSettings(path, overridesOf(o));
     } catch (const CliError& e) {

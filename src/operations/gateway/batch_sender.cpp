@@ -1,6 +1,7 @@
 #include "gateway/batch_sender.h"
 
 #include "store/attempt_history.h"
+#include "store/connection_loss.h"
 
 #include "automation/conversions.h"
 #include "batch/CLSWM_REGDOCDADB.h"
@@ -69,6 +70,12 @@ SendOutcome BatchSender::send(const DocumentRef& document) {
   const std::string descStato = automation::CStr(com::get(batch_, "DescStato"));
   const plugin::SendOutcome& sent = com::query<plugin::OutcomeReport>(batch_, plugin::OutcomeReport::kName)->lastSendOutcome();
   runtime_.takeLines();
+  // A lost connection is the database's outage, not the document's: it
+  // goes on as the error it was, whatever the component made of it.
+  if (sent.kind == plugin::SendOutcome::Kind::RunTimeError) {
+    automation::Error error(sent.errorNumber, sent.description);
+    if (isConnectionLoss(error)) throw error;
+  }
 
   SendOutcome outcome;
   outcome.component = sent;

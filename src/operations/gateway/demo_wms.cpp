@@ -41,10 +41,10 @@ DemoWms::~DemoWms() {
 
 std::string DemoWms::baseUrl() const { return "http://" + server_->address(); }
 
-void DemoWms::injectFault(const std::string& operation, const std::string& kind, int count) {
+void DemoWms::injectFault(const std::string& operation, const std::string& kind, int count, int delayMs) {
   httplib::Client client("127.0.0.1", server_->port());
   client.set_basic_auth(user_, password_);
-  nlohmann::json body{{"Kind", kind}, {"Count", count}};
+  nlohmann::json body{{"Kind", kind}, {"Count", count}, {"DelayMs", delayMs}};
   auto result = client.Put("/admin/faults/" + operation, body.dump(), "application/json");
   if (!result || result->status / 100 != 2) throw failure("the demo WMS did not take the fault for " + operation);
 }

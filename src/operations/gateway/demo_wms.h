@@ -27,8 +27,8 @@ class DemoWms {
   const std::string& password() const { return password_; }
 
   /// Makes the next `count` calls of `operation` fail with `kind` (see the
-  /// simulator's fault injection).
-  void injectFault(const std::string& operation, const std::string& kind, int count);
+  /// simulator's fault injection; `delayMs` for "delay").
+  void injectFault(const std::string& operation, const std::string& kind, int count, int delayMs = 0);
   /// Everything the WMS received (the admin state).
   nlohmann::json state() const;
 

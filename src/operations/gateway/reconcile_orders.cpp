@@ -161,7 +161,7 @@ Settlement Reconciler::settle(const PickingOrder& order, SettlePolicy policy, st
         case WmsProcessState::Unknown:
         case WmsProcessState::Voided:
           // A failed order stays failed.
-          if (policy == SettlePolicy::ConfirmedOnly || dal::is(order.state, State::Failed)) {
+          if (policy == SettlePolicy::BeforeResend || dal::is(order.state, State::Failed)) {
             s.decision = Settlement::Decision::Unchanged;
             s.reason = "its process is not confirmed in the WMS";
             break;
@@ -176,11 +176,10 @@ Settlement Reconciler::settle(const PickingOrder& order, SettlePolicy policy, st
           apply(s, State::Failed);
           break;
         case WmsProcessState::Open:
-          if (policy == SettlePolicy::ConfirmedOnly) {
-            s.decision = Settlement::Decision::Unchanged;
-            s.reason = "its process is not confirmed in the WMS";
-            break;
-          }
+          // A confirmation may still be on its way (one sent past the
+          // client's deadline): voided, a late one is refused, and one that
+          // landed just before is undone. Only a process the WMS reports
+          // voided is out of the way of a new send.
           s.decision = Settlement::Decision::VoidedFailed;
           if (!dryRun_) {
             link->client->ProcessVoid(key);
@@ -188,6 +187,20 @@ Settlement Reconciler::settle(const PickingOrder& order, SettlePolicy policy, st
               leave("its open process could not be voided (" + link->client->ErrorDescription() + ")", true);
               break;
             }
+            WmsProcessState after = WmsProcessState::Unknown;
+            link->states->ProcessState(key, after);
+            if (link->client->ErrorCode() != 0 || after != WmsProcessState::Voided) {
+              leave("its open process was voided, but the WMS reports it " +
+                        (link->client->ErrorCode() != 0 ? "nothing (" + link->client->ErrorDescription() + ")"
+                                                        : std::string(external::processStateName(after))) +
+                        ": left until it reports it voided",
+                    true);
+              break;
+            }
+          }
+          if (dal::is(order.state, State::Failed)) {
+            s.stateAfter = order.state;  // already failed: nothing to move
+            break;
           }
           apply(s, State::Failed);
           break;

@@ -23,7 +23,7 @@ struct Settlement {
   enum class Decision {
     Transmitted,  ///< the WMS holds its process confirmed or picked: state 2
     Failed,       ///< the WMS holds nothing live under its key: state 99, safe to resend
-    VoidedFailed, ///< its process was open: voided in the WMS, then state 99
+    VoidedFailed, ///< its process was open: voided in the WMS (and reported voided), then state 99
     Voided,       ///< a transmitted order whose process the WMS holds voided: state 7
     Unchanged,    ///< nothing to settle (a failed order whose process is not confirmed)
     Left,         ///< could not be settled: left as it was, `reason` says why
@@ -57,9 +57,11 @@ enum class SettlePolicy {
   /// An order in 0 or 1: confirmed or picked → 2, unknown or voided → 99,
   /// open → voided in the WMS, then 99.
   Full,
-  /// A failed order (99): only a process the WMS reports confirmed or picked
-  /// changes it (→ 2); anything else leaves it as it is.
-  ConfirmedOnly,
+  /// A failed order (99) before its document is sent again: a process the
+  /// WMS reports confirmed or picked → 2; an open one (a confirmation may
+  /// still land on it) is voided and the order stays 99; anything else
+  /// leaves it as it is.
+  BeforeResend,
   /// Any order of one document asked about by hand: confirmed or picked → 2;
   /// voided → 7 for an order in 2, 99 otherwise; unknown → 99; open →
   /// voided in the WMS, then 99.

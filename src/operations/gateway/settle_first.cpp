@@ -25,7 +25,7 @@ std::optional<SendOutcome> settleFirst(Reconciler& reconciler, ado::Connection& 
       }
     }
     const Settlement s =
-        reconciler.settle(order, failed ? SettlePolicy::ConfirmedOnly : SettlePolicy::Full);
+        reconciler.settle(order, failed ? SettlePolicy::BeforeResend : SettlePolicy::Full);
     if (s.decision == Settlement::Decision::Transmitted) {
       confirmed.push_back("picking order " + std::to_string(order.id) + ", master key " + order.masterKey);
     } else if (s.decision == Settlement::Decision::Left) {

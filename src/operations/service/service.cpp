@@ -11,10 +11,14 @@
 #include "gateway/batch_sender.h"
 #include "gateway/claimed_send.h"
 #include "store/document_fingerprint.h"
+#include "store/document_counts.h"
 #include "store/documents.h"
 #include "store/history_view.h"
 #include "external/service_log.h"
+#include "store/connection_loss.h"
 #include "store/lease.h"
+#include "store/schema_check.h"
+#include "store/shared_connection.h"
 #include "gateway/reconcile_orders.h"
 #include "gateway/recorded_send.h"
 #include "service/retry_backoff.h"
@@ -24,6 +28,7 @@
 #include "gateway/settle_first.h"
 #include "gateway/settlement_attempt.h"
 #include "gateway/wms_probe.h"
+#include "wmsws/settings.h"
 
 namespace kora::cli {
 
@@ -33,6 +38,10 @@ constexpr const char* kLogClass = "kora-wms";
 constexpr const char* kLogProcedure = "serve";
 constexpr int64_t kDayMs = 86'400'000;
 constexpr int64_t kPruneEveryMs = 3'600'000;
+constexpr int64_t kPruneRetryMs = 60'000;
+// While the database is out of reach the loops look every second, so that
+// the probes' backoff, not the interval, says when it is tried again.
+constexpr int64_t kOutageLookMs = 1000;
 
 std::string errorText(const std::exception_ptr& e) {
   try {
@@ -59,21 +68,28 @@ PassCounts& PassCounts::operator+=(const PassCounts& o) {
 }
 
 /// What every thread of the service shares: the component's runtime, the
-/// database, and this instance's leases.
+/// connection the loops take turns on, and this instance's leases (with a
+/// connection of their own).
 struct Service::Shared {
-  explicit Shared(const GlobalOptions& globals, const std::string& instance)
-      : session(globals), leases(session.opener(), LeaseOwner::self("service " + instance)) {}
+  Shared(const GlobalOptions& globals, const std::string& instance, SharedConnection::Opener open)
+      : session(globals, SchemaUse::Current, Access::ReadWrite, SessionConnections::One),
+        connection(std::move(open), session.erp),
+        leases(session.opener(), LeaseOwner::self("service " + instance)) {
+    // Only the shared connection keeps the one the session opened.
+    session.erp.reset();
+    session.reader.reset();
+  }
   ComponentSession session;
+  SharedConnection connection;
   Leases leases;
 };
 
-/// One company's loop: its breaker and its own connections.
+/// One company's loop: its breaker and when its next retry is due.
 struct Service::Company {
   Company(int32_t code, int threshold) : code(code), breaker(threshold) {}
   int32_t code;
   LinkBreaker breaker;
   bool inactive = false;  // the company's WMS integration was found off (said once)
-  ado::ConnectionPtr erp, reader;
   int64_t nextDueMs = 0;
 };
 
@@ -84,18 +100,19 @@ struct Service::Job {
   bool retry = false;
 };
 
-/// A worker's own plug-in objects and connections, opened on first use and
-/// again after a failure (a database that went away).
+/// A worker's own plug-in objects and connection (the component's and the
+/// worker's own reads on one), opened on first use and again after a
+/// failure (a database that went away).
 struct Service::Worker {
-  ado::ConnectionPtr erp, reader;
+  ado::ConnectionPtr db;
+  uint64_t outage = 0;  // the database outages there had been when `db` was opened
   std::map<int32_t, std::unique_ptr<BatchSender>> senders;
   std::unique_ptr<Reconciler> reconciler;
 
   void reset() {
     senders.clear();
     reconciler.reset();
-    erp.reset();
-    reader.reset();
+    db.reset();
   }
 };
 
@@ -155,6 +172,7 @@ class Service::Pool {
       }
       PassCounts counts;
       service_.handle(worker, next.job, counts);
+      service_.markProgress();
       {
         std::lock_guard lock(next.batch->mutex);
         next.batch->counts += counts;
@@ -174,13 +192,79 @@ class Service::Pool {
 
 Service::Service(const GlobalOptions& globals, ServeSettings settings, ServiceClock& clock, std::ostream& out,
                  ServiceMetrics* metrics)
-    : shared_(std::make_unique<Shared>(globals, settings.instance)), settings_(std::move(settings)), clock_(clock),
-      out_(out), metrics_(metrics) {
+    : shared_(std::make_unique<Shared>(globals, settings.instance, [this] { return openConnection(); })),
+      settings_(std::move(settings)),
+      clock_(clock),
+      out_(out),
+      metrics_(metrics),
+      databaseBreaker_(settings_.intervalSeconds * int64_t{1000}),
+      lastProgressMs_(clock.steadyMs()) {
+  if (metrics_) shared_->connection.use()->setObserver(metrics_->databaseObserver());
   applySettings(settings_);
 }
 
 ComponentSession& Service::session() { return shared_->session; }
+SharedConnection& Service::connection() { return shared_->connection; }
 Leases& Service::leases() { return shared_->leases; }
+
+std::string Service::databaseOutage() const {
+  return databaseBreaker_.open() ? databaseBreaker_.cause() : std::string();
+}
+
+void Service::markProgress() { lastProgressMs_ = clock_.steadyMs(); }
+
+bool Service::progressing() {
+  const auto callDeadline = wmsws::ClientSettings::fromEnvironment().callTimeout.count();
+  const int64_t allowance = std::max<int64_t>(settings_.intervalSeconds * int64_t{1000}, callDeadline) + 30'000;
+  return clock_.steadyMs() - lastProgressMs_.load() <= allowance;
+}
+
+bool Service::sharedConnectionFailed(const std::exception_ptr& failure) {
+  if (!isDatabaseOutage(failure)) return false;
+  shared_->connection.drop();
+  databaseLost(errorText(failure));
+  return true;
+}
+
+void Service::databaseLost(const std::string& why) {
+  if (metrics_) metrics_->setDatabaseUp(false);
+  if (!databaseBreaker_.trip(why, clock_.steadyMs())) return;
+  // Every connection opened before is suspect: each is opened again on
+  // its next use, not found dead by a document after the database is back.
+  ++outages_;
+  shared_->connection.drop();
+  shared_->leases.dropConnection();
+  const std::string line = "the database cannot be reached (" + why +
+                           "): no document is attempted until it answers; tried again within " +
+                           std::to_string(settings_.intervalSeconds) + " s";
+  say(line);
+  external::writeServiceLog("Error", kLogClass, kLogProcedure, "The database " + line.substr(13));
+}
+
+bool Service::databaseUsable() {
+  if (!databaseBreaker_.open()) return true;
+  if (!databaseBreaker_.takeProbe(clock_.steadyMs())) return false;
+  int64_t waiting = 0;
+  try {
+    auto db = shared_->connection.use();
+    probeDatabase(*db);
+    for (int32_t code : settings_.companies) {
+      const StateCounts c = stateCounts(*db, code);
+      waiting += c.newDocuments + c.failed + c.underWay;
+    }
+  } catch (...) {
+    if (isDatabaseOutage(std::current_exception())) shared_->connection.drop();
+    return false;
+  }
+  const int64_t outMs = databaseBreaker_.openForMs(clock_.steadyMs());
+  if (!databaseBreaker_.reset()) return true;
+  if (metrics_) metrics_->setDatabaseUp(true);
+  const std::string line = "the database answers again after " + std::to_string(outMs / 1000) +
+                           " s: sending resumes (" + std::to_string(waiting) + " documents waiting)";
+  say(line);
+  external::writeServiceLog("Info", kLogClass, kLogProcedure, "The database " + line.substr(13));
+  return true;
+}
 
 ado::ConnectionPtr Service::openConnection() {
   ado::ConnectionPtr c = shared_->session.opener()();
@@ -254,54 +338,74 @@ PassCounts Service::pass() {
 }
 
 void Service::prune() {
-  const int64_t now = clock_.nowMs();
-  if (now - lastPruneMs_ < kPruneEveryMs) return;
+  {
+    // Hourly on the monotonic clock (a step of the wall clock neither
+    // repeats nor skips it); a failure is tried again in a minute.
+    std::lock_guard lock(pruneMutex_);
+    const int64_t steady = clock_.steadyMs();
+    if (steady < nextPruneSteadyMs_ || databaseBreaker_.open()) return;
+    nextPruneSteadyMs_ = steady + kPruneRetryMs;
+  }
   try {
-    AttemptHistory history(*shared_->session.reader);
-    const int64_t pruned = history.prune(now - settings_.retentionDays * kDayMs);
-    lastPruneMs_ = now;
+    int64_t pruned = 0;
+    {
+      auto db = shared_->connection.use();
+      pruned = AttemptHistory(*db).prune(clock_.nowMs() - settings_.retentionDays * kDayMs);
+    }
+    {
+      std::lock_guard lock(pruneMutex_);
+      nextPruneSteadyMs_ = clock_.steadyMs() + kPruneEveryMs;
+    }
     if (pruned)
       external::writeServiceLog("Info", kLogClass, kLogProcedure,
                                 "Pruned " + std::to_string(pruned) + " history rows older than " +
                                     std::to_string(settings_.retentionDays) + " days");
-  } catch (const automation::Error& e) {
-    external::writeServiceLog("Error", kLogClass, kLogProcedure, "Pruning the history failed: " + e.description());
+  } catch (...) {
+    const auto failure = std::current_exception();
+    if (!sharedConnectionFailed(failure))
+      external::writeServiceLog("Error", kLogClass, kLogProcedure,
+                                "Pruning the history failed: " + errorText(failure));
   }
 }
 
 PassCounts Service::passCompany(Company& c) {
   PassCounts counts;
+  if (!databaseUsable()) return counts;
   try {
-    if (!c.erp) c.erp = openConnection();
-    if (!c.reader) c.reader = openConnection();
-    if (!linkUsable(c)) return counts;
-    // Off: every document would be skipped, round after round; the company
-    // is looked at again each interval.
-    if (!wmsActive(c.erp, c.code)) {
-      if (!c.inactive)
-        say("company " + std::to_string(c.code) + ": the WMS integration is not active (WM00_FLGWMSATTIVO in "
-            "WM00_CONFIG): nothing is sent or settled; looked at again every " +
-            std::to_string(settings_.intervalSeconds) + " s");
-      c.inactive = true;
-      return counts;
+    std::vector<Job> jobs;
+    {
+      // The shared connection for the round's reads and settlements, not
+      // for the sends: the workers have their own.
+      auto db = shared_->connection.use();
+      if (!linkUsable(c, db.ptr())) return counts;
+      // Off: every document would be skipped, round after round; the
+      // company is looked at again each interval.
+      if (!wmsActive(db.ptr(), c.code)) {
+        if (!c.inactive)
+          say("company " + std::to_string(c.code) + ": the WMS integration is not active (WM00_FLGWMSATTIVO in "
+              "WM00_CONFIG): nothing is sent or settled; looked at again every " +
+              std::to_string(settings_.intervalSeconds) + " s");
+        c.inactive = true;
+        return counts;
+      }
+      if (c.inactive) say("company " + std::to_string(c.code) + ": the WMS integration is active: sending resumes");
+      c.inactive = false;
+      counts += settle(c, db.ptr());
+      if (stopping_) return counts;
+      int64_t nextDue = 0;
+      jobs = dueDocuments(c, *db, nextDue);
+      c.nextDueMs = nextDue;
     }
-    if (c.inactive) say("company " + std::to_string(c.code) + ": the WMS integration is active: sending resumes");
-    c.inactive = false;
-    counts += settle(c);
-    if (stopping_) return counts;
-    int64_t nextDue = 0;
-    std::vector<Job> jobs = dueDocuments(c, nextDue);
-    c.nextDueMs = nextDue;
     counts += pool_->run(std::move(jobs));
   } catch (...) {
-    // A database that went away: say so, and look again at the next round
-    // on new connections.
-    const std::string why = errorText(std::current_exception());
-    say("company " + std::to_string(c.code) + ": this round stopped: " + why);
-    external::writeServiceLog("Error", kLogClass, kLogProcedure,
-                              "Company " + std::to_string(c.code) + ": this round stopped: " + why);
-    c.erp.reset();
-    c.reader.reset();
+    // The database's outage is not this company's: the breaker says it once.
+    const auto failure = std::current_exception();
+    if (!sharedConnectionFailed(failure)) {
+      const std::string why = errorText(failure);
+      say("company " + std::to_string(c.code) + ": this round stopped: " + why);
+      external::writeServiceLog("Error", kLogClass, kLogProcedure,
+                                "Company " + std::to_string(c.code) + ": this round stopped: " + why);
+    }
   }
   // The component's log lines are kept for commands that explain a send;
   // nothing here reads them, and a breaker open for days would pile up the
@@ -310,10 +414,10 @@ PassCounts Service::passCompany(Company& c) {
   return counts;
 }
 
-bool Service::linkUsable(Company& c) {
+bool Service::linkUsable(Company& c, const ado::ConnectionPtr& db) {
   if (!c.breaker.open()) return true;
   std::string why;
-  const LinkVerdict verdict = probeWms(c.erp, c.code, why);
+  const LinkVerdict verdict = probeWms(db, c.code, why);
   c.breaker.record(verdict);
   if (verdict == LinkVerdict::Answered) {
     say("company " + std::to_string(c.code) + ": the WMS answers again: sending resumes");
@@ -327,17 +431,17 @@ bool Service::linkUsable(Company& c) {
   return false;
 }
 
-PassCounts Service::settle(Company& c) {
+PassCounts Service::settle(Company& c, const ado::ConnectionPtr& db) {
   PassCounts counts;
   UnsettledFilter filter;
   filter.company = c.code;
   filter.olderThanSeconds = settings_.settleAfterSeconds;
-  const auto orders = unsettledOrders(*c.reader, filter);
+  const auto orders = unsettledOrders(*db, filter);
   if (orders.empty()) return counts;
   std::map<std::string, std::vector<const UnsettledOrder*>> documents;
   for (const auto& u : orders) documents[u.order.numreg].push_back(&u);
-  Reconciler reconciler(c.erp, false);
-  AttemptHistory history(*c.reader);
+  Reconciler reconciler(db, false);
+  AttemptHistory history(*db);
   SenderIdentity who{SenderKind::Service, settings_.instance, {}};
   const int minAge = settleMinAgeSeconds();
   for (const auto& [numreg, list] : documents) {
@@ -357,15 +461,15 @@ PassCounts Service::settle(Company& c) {
   return counts;
 }
 
-std::vector<Service::Job> Service::dueDocuments(Company& c, int64_t& nextDueMs) {
+std::vector<Service::Job> Service::dueDocuments(Company& c, ado::Connection& db, int64_t& nextDueMs) {
   std::vector<Job> jobs;
-  AttemptHistory history(*c.reader);
+  AttemptHistory history(db);
   if (settings_.sendNew) {
-    for (auto& doc : pendingDocuments(*c.reader, c.code)) {
+    for (auto& doc : pendingDocuments(db, c.code)) {
       // Skipped for good: not again until its data (or the company's WMS settings) change.
       if (auto last = history.latest(c.code, doc.numreg);
           last && last->outcome == AttemptOutcome::Skipped && reason::isLastingSkip(last->reasonCode) &&
-          last->fingerprint == documentFingerprint(*c.reader, c.code, doc.numreg))
+          last->fingerprint == documentFingerprint(db, c.code, doc.numreg))
         continue;
       jobs.push_back({c.code, std::move(doc), false});
     }
@@ -373,7 +477,7 @@ std::vector<Service::Job> Service::dueDocuments(Company& c, int64_t& nextDueMs) 
   const RetryBackoff backoff{settings_.retryFirstSeconds * int64_t{1000}, settings_.retryMaxSeconds * int64_t{1000},
                              settings_.retryJitter};
   const int64_t now = clock_.nowMs();
-  for (auto& doc : failedDocuments(*c.reader, c.code, std::nullopt)) {
+  for (auto& doc : failedDocuments(db, c.code, std::nullopt)) {
     const int failures = history.failuresSinceLastSuccess(c.code, doc.numreg);
     if (failures >= settings_.maxAttempts) {
       auto last = history.latest(c.code, doc.numreg);
@@ -396,8 +500,11 @@ std::vector<Service::Job> Service::dueDocuments(Company& c, int64_t& nextDueMs) 
       continue;
     }
     if (failures > 0) {
-      const int64_t due = history.lastFailureMs(c.code, doc.numreg).value_or(now) +
-                          backoff.delayMs(failures, c.code, doc.numreg);
+      // From the end of the failed attempt, worked out again each round. A
+      // failure that ends in the future (the wall clock stepped back since)
+      // counts from now: the step costs at most one backoff, not its size.
+      const int64_t failedAt = std::min(history.lastFailureEndMs(c.code, doc.numreg).value_or(now), now);
+      const int64_t due = failedAt + backoff.delayMs(failures, c.code, doc.numreg);
       if (due > now) {
         if (nextDueMs == 0 || due < nextDueMs) nextDueMs = due;
         continue;
@@ -416,8 +523,9 @@ std::vector<Service::Job> Service::dueDocuments(Company& c, int64_t& nextDueMs) 
 
 void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
   Company& c = company(job.company);
-  // Stopping, or the link went down meanwhile: not attempted, nothing written.
-  if (stopping_ || c.breaker.open()) {
+  // Stopping, or the link or the database went down meanwhile: not
+  // attempted, nothing written.
+  if (stopping_ || c.breaker.open() || databaseBreaker_.open()) {
     ++counts.notAttempted;
     return;
   }
@@ -441,27 +549,38 @@ void Service::handle(Worker& w, const Job& job, PassCounts& counts) {
     report(job, outcome, counts);
     moveBreaker(c, outcome);
   } catch (...) {
-    const std::string why = errorText(std::current_exception());
+    const auto failure = std::current_exception();
+    const std::string why = errorText(failure);
+    w.reset();
+    if (isDatabaseOutage(failure)) {
+      // The database's outage, not the document's: an order it left in 0 or
+      // 1 is settled once the database is back.
+      ++counts.notAttempted;
+      databaseLost(why);
+      return;
+    }
     ++counts.skipped;
     say("company " + std::to_string(job.company) + ": " + documentLabel(job.document) + " not sent: " + why);
     external::writeServiceLog("Error", kLogClass, kLogProcedure,
                               "Document " + std::to_string(job.document.numreg) + " of company " +
                                   std::to_string(job.company) + " not sent: " + why);
-    w.reset();
   }
 }
 
 SendOutcome Service::claimAndSend(Worker& w, const Job& job) {
-  if (!w.erp) w.erp = openConnection();
-  if (!w.reader) w.reader = openConnection();
+  if (w.db && w.outage != outages_) w.reset();
+  if (!w.db) {
+    w.db = openConnection();
+    w.outage = outages_;
+  }
   auto& sender = w.senders[job.company];
-  if (!sender) sender = std::make_unique<BatchSender>(shared_->session.runtime, w.erp, *w.reader, job.company);
+  if (!sender) sender = std::make_unique<BatchSender>(shared_->session.runtime, w.db, *w.db, job.company);
   if (!job.retry) return sendClaimed(*sender, shared_->leases, job.company, job.document, Due::New);
-  if (!w.reconciler) w.reconciler = std::make_unique<Reconciler>(w.erp, false);
+  if (!w.reconciler) w.reconciler = std::make_unique<Reconciler>(w.db, false);
   const int minAge = settleMinAgeSeconds();
   return sendClaimed(*sender, shared_->leases, job.company, job.document, Due::Resend,
                      [&](const DocumentRef& claimed) {
-                       return settleFirst(*w.reconciler, *w.reader, job.company, claimed, minAge);
+                       return settleFirst(*w.reconciler, *w.db, job.company, claimed, minAge);
                      });
 }
 
@@ -470,8 +589,8 @@ void Service::record(Worker& w, const Job& job, const SendOutcome& outcome, int6
   Attempt attempt = attemptOf(who, job.retry ? "resend" : "send", job.company, job.document, outcome, startedMs,
                               clock_.nowMs() - startedMs);
   if (reason::isLastingSkip(outcome.reasonCode))
-    attempt.fingerprint = documentFingerprint(*w.reader, job.company, job.document.numreg);
-  AttemptHistory history(*w.reader);
+    attempt.fingerprint = documentFingerprint(*w.db, job.company, job.document.numreg);
+  AttemptHistory history(*w.db);
   recordQuietly(&history, attempt);
   counted(attempt);
   if (metrics_ && outcome.kind == SendOutcome::Kind::Failed &&
@@ -522,23 +641,28 @@ void Service::run(const std::function<std::optional<ServeSettings>()>& reload) {
     while (!stopping_) {
       Company& c = company(code);
       const PassCounts counts = passCompany(c);
+      markProgress();
+      prune();
       if (stopping_) break;
       if (counts.worked()) continue;  // a backlog: look again at once
-      int64_t until = clock_.nowMs() + settings_.intervalSeconds * int64_t{1000};
-      if (c.nextDueMs > 0 && c.nextDueMs < until && !c.breaker.open()) until = c.nextDueMs;
-      clock_.waitUntil(until, [&] { return stopping_.load(); });
+      // Waits on the monotonic clock, the next retry's due time worked out
+      // from the wall clock anew: a step of it moves no wait past the interval.
+      int64_t waitMs = settings_.intervalSeconds * int64_t{1000};
+      if (databaseBreaker_.open())
+        waitMs = kOutageLookMs;
+      else if (c.nextDueMs > 0 && !c.breaker.open())
+        waitMs = std::clamp<int64_t>(c.nextDueMs - clock_.nowMs(), 0, waitMs);
+      clock_.waitFor(waitMs, [&] { return stopping_.load(); });
     }
   };
   while (!stopping_) {
-    std::atomic<bool> reloadWanted{false};
     std::vector<std::thread> loops;
     for (int32_t code : settings_.companies) loops.emplace_back(loop, code);
     // The settings are looked at while the loops run; a change ends them
     // (each after its current look) and starts them again.
     std::optional<ServeSettings> next;
     while (!stopping_ && !next) {
-      clock_.waitUntil(clock_.nowMs() + 200, [&] { return stopping_.load(); });
-      prune();
+      clock_.waitFor(200, [&] { return stopping_.load(); });
       next = reload();
     }
     const bool stopRequested = stopping_;

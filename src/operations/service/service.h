@@ -14,9 +14,11 @@
 #include "ado/connection.h"
 #include "console/global_options.h"
 #include "gateway/link_failure.h"
+#include "service/database_breaker.h"
 #include "service/serve_settings.h"
 #include "service/service_clock.h"
 #include "service/service_metrics.h"
+#include "store/shared_connection.h"
 
 namespace kora::cli {
 
@@ -39,8 +41,14 @@ struct PassCounts {
 /// once settled and once their backoff is due, up to an attempt limit;
 /// stops sending while the WMS link is down and probes it. Documents are
 /// sent by `workers` threads, each with its own plug-in objects and
-/// database connections, claimed through the leases so that several
+/// database connection, claimed through the leases so that several
 /// instances share one database. Every attempt goes into the history.
+///
+/// It opens at most workers + 2 connections: one per worker, one for the
+/// leases, and one the company loops, the prune and the page take turns
+/// on. A lost connection is the database's outage, not a document's
+/// failure: it is dropped and opened again on next use, and the database
+/// breaker stops every document until a probe reaches the database.
 class Service {
  public:
   /// `metrics` (none: not counted) must outlive the service.
@@ -65,15 +73,41 @@ class Service {
   bool breakerOpen(int32_t company);
   /// Why the company's breaker is open (meaningful only while it is).
   LinkVerdict breakerCause(int32_t company);
+  /// Whether the database is out of reach, and why (empty: it is not).
+  std::string databaseOutage() const;
+  /// Whether the loops are moving: a round completed, a document was done
+  /// or a call to the WMS ended lately (within the longer of the interval
+  /// and the WMS client's call deadline, and half a minute). What the
+  /// watchdog is pinged on.
+  bool progressing();
+  /// Something moved on (also what a WMS call's end reports).
+  void markProgress();
   const ServeSettings& settings() const { return settings_; }
 
-  /// What the operator's page acts through: the service's component runtime
-  /// and database (new connections, timed when metrics are on), and its
-  /// leases, so that an action by hand and the workers never send one
-  /// document at once.
+  /// What the operator's page acts through: the service's component runtime,
+  /// its shared connection (within the budget), and its leases, so that an
+  /// action by hand and the workers never send one document at once.
   ComponentSession& session();
-  ado::ConnectionPtr openConnection();
+  SharedConnection& connection();
   Leases& leases();
+  /// Runs `work` with the shared connection (an ado::ConnectionPtr that
+  /// must not outlive the call). A lost connection is dropped and opens the
+  /// database breaker; the failure goes on to the caller.
+  template <typename Work>
+  auto withConnection(Work work) {
+    try {
+      auto db = connection().use();
+      return work(db.ptr());
+    } catch (...) {
+      sharedConnectionFailed(std::current_exception());
+      throw;
+    }
+  }
+  /// A failure on the shared connection: when it is the database's outage
+  /// the connection is dropped and the breaker opens; true then.
+  bool sharedConnectionFailed(const std::exception_ptr& failure);
+  /// A lost connection was found: the database breaker opens, said once.
+  void databaseLost(const std::string& why);
   ServiceMetrics* metrics() const { return metrics_; }
   /// Writes a line to the service's output, with the time.
   void say(const std::string& line);
@@ -87,9 +121,13 @@ class Service {
   class Pool;
 
   PassCounts passCompany(Company& company);
-  bool linkUsable(Company& company);
-  PassCounts settle(Company& company);
-  std::vector<Job> dueDocuments(Company& company, int64_t& nextDueMs);
+  /// Whether statements may go to the database: the breaker closed, or a
+  /// probe due now that reaches it.
+  bool databaseUsable();
+  bool linkUsable(Company& company, const ado::ConnectionPtr& db);
+  PassCounts settle(Company& company, const ado::ConnectionPtr& db);
+  std::vector<Job> dueDocuments(Company& company, ado::Connection& db, int64_t& nextDueMs);
+  ado::ConnectionPtr openConnection();
   /// One document in a worker's hands: claimed and sent, its attempt
   /// recorded, its outcome said and counted, the breaker moved by it.
   void handle(Worker& worker, const Job& job, PassCounts& counts);
@@ -111,8 +149,12 @@ class Service {
   std::mutex companiesMutex_;
   std::map<int32_t, std::unique_ptr<Company>> companies_;
   std::unique_ptr<Pool> pool_;
-  int64_t lastPruneMs_ = 0;
+  std::mutex pruneMutex_;
+  int64_t nextPruneSteadyMs_ = 0;
   ServiceMetrics* metrics_ = nullptr;
+  DatabaseBreaker databaseBreaker_;
+  std::atomic<uint64_t> outages_{0};
+  std::atomic<int64_t> lastProgressMs_;
 };
 
 }  // namespace kora::cli

@@ -11,13 +11,14 @@ SystemServiceClock::SystemServiceClock(std::function<int64_t()> wallNowMs)
 
 int64_t SystemServiceClock::nowMs() { return wallNowMs_(); }
 
-void SystemServiceClock::waitUntil(int64_t untilMs, const std::function<bool()>& wake) {
-  // The wall clock says once how long to wait; the wait runs on the
-  // monotonic clock from then on.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, untilMs - wallNowMs_()));
+int64_t SystemServiceClock::steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SystemServiceClock::waitFor(int64_t ms, const std::function<bool()>& wake) {
   std::unique_lock lock(mutex_);
-  changed_.wait_until(lock, deadline, wake);
+  changed_.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(0, ms)), wake);
 }
 
 void SystemServiceClock::notify() {
@@ -30,9 +31,15 @@ int64_t ManualServiceClock::nowMs() {
   return now_;
 }
 
-void ManualServiceClock::waitUntil(int64_t untilMs, const std::function<bool()>& wake) {
+int64_t ManualServiceClock::steadyMs() {
+  std::lock_guard lock(mutex_);
+  return steady_;
+}
+
+void ManualServiceClock::waitFor(int64_t ms, const std::function<bool()>& wake) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return now_ >= untilMs || wake(); });
+  const int64_t until = steady_ + ms;
+  changed_.wait(lock, [&] { return steady_ >= until || wake(); });
 }
 
 void ManualServiceClock::notify() {
@@ -41,6 +48,15 @@ void ManualServiceClock::notify() {
 }
 
 void ManualServiceClock::advance(std::chrono::milliseconds by) {
+  {
+    std::lock_guard lock(mutex_);
+    now_ += by.count();
+    steady_ += by.count();
+  }
+  changed_.notify_all();
+}
+
+void ManualServiceClock::stepWall(std::chrono::milliseconds by) {
   {
     std::lock_guard lock(mutex_);
     now_ += by.count();

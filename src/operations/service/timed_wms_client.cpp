@@ -14,8 +14,9 @@ namespace {
 /// only when the real one does.
 class TimedWmsClient final : public external::WmsClient, public external::WmsProcessStateQuery {
  public:
-  TimedWmsClient(std::shared_ptr<external::WmsClient> inner, ServiceMetrics& metrics)
-      : inner_(std::move(inner)), metrics_(metrics) {}
+  TimedWmsClient(std::shared_ptr<external::WmsClient> inner, ServiceMetrics& metrics,
+                 std::function<void()> ended)
+      : inner_(std::move(inner)), metrics_(metrics), ended_(std::move(ended)) {}
 
   void Initialize(int32_t& company, std::string& environment, std::string& url, std::string& user,
                   std::string& password) override {
@@ -57,13 +58,16 @@ class TimedWmsClient final : public external::WmsClient, public external::WmsPro
   template <class F>
   void timed(std::string_view operation, F&& call) {
     const auto started = std::chrono::steady_clock::now();
-    try {
-      call();
-    } catch (...) {
-      metrics_.wmsCall(operation, seconds(started));
-      throw;
-    }
-    metrics_.wmsCall(operation, seconds(started));
+    struct Ended {
+      TimedWmsClient& client;
+      std::string_view operation;
+      std::chrono::steady_clock::time_point started;
+      ~Ended() {
+        client.metrics_.wmsCall(operation, seconds(started));
+        if (client.ended_) client.ended_();
+      }
+    } ended{*this, operation, started};
+    call();
   }
   static double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -71,17 +75,18 @@ class TimedWmsClient final : public external::WmsClient, public external::WmsPro
 
   std::shared_ptr<external::WmsClient> inner_;
   ServiceMetrics& metrics_;
+  std::function<void()> ended_;
 };
 
 }  // namespace
 
-WmsCallTiming::WmsCallTiming(ServiceMetrics& metrics) {
+WmsCallTiming::WmsCallTiming(ServiceMetrics& metrics, std::function<void()> ended) {
   auto& registry = com::ClassRegistry::instance();
   previous_ = registry.unregisterClass(external::kWmsClientProgId);
   com::Factory inner = previous_ ? previous_ : com::Factory([] { return wmsws::createWmsClient(); });
-  registry.registerClass(external::kWmsClientProgId, [inner, &metrics]() -> com::ObjectPtr {
+  registry.registerClass(external::kWmsClientProgId, [inner, &metrics, ended = std::move(ended)]() -> com::ObjectPtr {
     auto real = com::query<external::WmsClient>(inner(), "WmsClient");
-    return std::make_shared<TimedWmsClient>(std::move(real), metrics);
+    return std::make_shared<TimedWmsClient>(std::move(real), metrics, ended);
   });
 }
 

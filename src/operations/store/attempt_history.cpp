@@ -196,9 +196,9 @@ int AttemptHistory::failuresSinceLastSent(int32_t company, int64_t numreg) {
   return failuresAfter(db_, company, numreg, "S.WM12_OUTCOME = 'sent'");
 }
 
-std::optional<int64_t> AttemptHistory::lastFailureMs(int32_t company, int64_t numreg) {
+std::optional<int64_t> AttemptHistory::lastFailureEndMs(int32_t company, int64_t numreg) {
   auto rs = db_.execute(
-      "SELECT MAX(WM12_STARTED) FROM WM12_ATTEMPT WHERE WM12_DITTA_CG18 = ? AND WM12_NUMREG_CO99 = CAST(? AS BIGINT) "
+      "SELECT MAX(WM12_STARTED + WM12_DURATIONMS) FROM WM12_ATTEMPT WHERE WM12_DITTA_CG18 = ? AND WM12_NUMREG_CO99 = CAST(? AS BIGINT) "
       "AND WM12_OUTCOME = 'failed'",
       {Variant(company), bigint(numreg)}, ado::adCmdText);
   if (rs->eof() || rs->value(size_t{0}).isNull()) return std::nullopt;

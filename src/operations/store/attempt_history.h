@@ -132,8 +132,10 @@ class AttemptHistory {
   /// anyone (what an operator reads; the service's count above differs).
   int failuresSinceLastSent(int32_t company, int64_t numreg);
 
-  /// When the document's latest failed attempt started, if any.
-  std::optional<int64_t> lastFailureMs(int32_t company, int64_t numreg);
+  /// When the document's latest failed attempt ended, if any: a retry's
+  /// backoff counts from there, so that a long attempt (one that waited out
+  /// the WMS client's deadline) does not eat into it.
+  std::optional<int64_t> lastFailureEndMs(int32_t company, int64_t numreg);
 
   /// Deletes the attempts that started before `beforeMs`; how many.
   int64_t prune(int64_t beforeMs);

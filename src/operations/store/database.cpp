@@ -8,6 +8,7 @@
 #include "ado/connection_string.h"
 #include "ado/errors.h"
 #include "ado/odbc/target.h"
+#include "store/connection_loss.h"
 #include "store/database_file.h"
 #include "console/exit_codes.h"
 
@@ -113,7 +114,7 @@ ado::ConnectionPtr openDatabase(const DatabaseTarget& target, Access access) {
     });
     return connection;
   } catch (const automation::Error& e) {
-    throw failure("cannot open " + what + ": " + databaseFailureText(e));
+    throw DatabaseUnreachable("cannot open " + what + ": " + databaseFailureText(e));
   }
 }
 

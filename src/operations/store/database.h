@@ -45,7 +45,8 @@ bool namesServer(const std::string& db);
 /// What a command does to the database.
 enum class Access { ReadWrite, ReadOnly };
 
-/// Opens a connection to the target, reporting failures in one line.
+/// Opens a connection to the target, reporting failures in one line
+/// (DatabaseUnreachable, store/connection_loss.h).
 /// ReadOnly opens a SQLite file without writing anything to it, so that a
 /// read-only file serves the commands that only read.
 ado::ConnectionPtr openDatabase(const DatabaseTarget& target, Access access = Access::ReadWrite);

@@ -14,6 +14,7 @@
 #include "automation/error.h"
 #include "console/exit_codes.h"
 #include "external/service_log.h"
+#include "store/connection_loss.h"
 #include "store/order_states.h"
 #include "wmsws/settings.h"
 
@@ -161,8 +162,38 @@ Leases::~Leases() {
   renewer_.join();
   // Whatever is still held goes with the process.
   try {
-    db_->execute("DELETE FROM WM11_LEASE WHERE WM11_OWNER = ?", {Variant(token_)}, kNoRecords);
+    std::lock_guard statements(dbMutex_);
+    db().execute("DELETE FROM WM11_LEASE WHERE WM11_OWNER = ?", {Variant(token_)}, kNoRecords);
   } catch (const automation::Error&) {
+  } catch (const CliError&) {
+  }
+}
+
+ado::Connection& Leases::db() {
+  if (stale_.exchange(false)) db_.reset();
+  if (!db_) db_ = open_();
+  return *db_;
+}
+
+template <typename Statements>
+auto Leases::onConnection(Statements statements) {
+  std::lock_guard lock(dbMutex_);
+  try {
+    releaseLeftOvers();
+    return statements();
+  } catch (const automation::Error& e) {
+    // Of no further use: the next statement opens a new connection.
+    if (isConnectionLoss(e)) db_.reset();
+    throw;
+  }
+}
+
+void Leases::releaseLeftOvers() {
+  while (!unreleased_.empty()) {
+    const auto [company, numreg] = *unreleased_.begin();
+    db().execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
+                 {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
+    unreleased_.erase(unreleased_.begin());
   }
 }
 
@@ -185,7 +216,7 @@ bool Leases::tryInsert(int32_t company, int64_t numreg, Due due) {
   }
   long inserted = 0;
   try {
-    db_->execute(
+    db().execute(
         "INSERT INTO WM11_LEASE (WM11_DITTA_CG18, WM11_NUMREG_CO99, WM11_OWNER, WM11_HOST, WM11_PID, WM11_PIDSTART, "
         "WM11_BOOTID, WM11_INSTANCE, WM11_EXPIRES) "
         "SELECT CAST(? AS INTEGER), CAST(? AS BIGINT), ?, ?, CAST(? AS BIGINT), CAST(? AS BIGINT), ?, ?, " +
@@ -207,14 +238,14 @@ bool Leases::stillDue(int32_t company, int64_t numreg, Due due) {
     values.emplace_back(company);
     values.emplace_back(key);
   }
-  auto rs = db_->execute("SELECT COUNT(*) FROM WM11_LEASE L WHERE L.WM11_DITTA_CG18 = ? AND L.WM11_NUMREG_CO99 = ? AND " +
+  auto rs = db().execute("SELECT COUNT(*) FROM WM11_LEASE L WHERE L.WM11_DITTA_CG18 = ? AND L.WM11_NUMREG_CO99 = ? AND " +
                              dueCondition(due),
                          values, ado::adCmdText);
   return automation::CLng(rs->value(size_t{0})) > 0;
 }
 
 std::optional<Leases::Lease> Leases::current(int32_t company, int64_t numreg) {
-  auto rs = db_->execute("SELECT WM11_HOST, WM11_BOOTID, WM11_PID, WM11_PIDSTART, WM11_INSTANCE, "
+  auto rs = db().execute("SELECT WM11_HOST, WM11_BOOTID, WM11_PID, WM11_PIDSTART, WM11_INSTANCE, "
                          "CASE WHEN WM11_EXPIRES > " + now_ + " THEN 0 ELSE 1 END FROM WM11_LEASE "
                          "WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ?",
                          {Variant(company), Variant(std::to_string(numreg))}, ado::adCmdText);
@@ -232,7 +263,10 @@ std::optional<Leases::Lease> Leases::current(int32_t company, int64_t numreg) {
 }
 
 Leases::Claim Leases::claim(int32_t company, int64_t numreg, Due due) {
-  std::lock_guard statements(dbMutex_);
+  return onConnection([&] { return claimOnConnection(company, numreg, due); });
+}
+
+Leases::Claim Leases::claimOnConnection(int32_t company, int64_t numreg, Due due) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (tryInsert(company, numreg, due)) {
       // The statement that took the lease read the document under a
@@ -240,7 +274,7 @@ Leases::Claim Leases::claim(int32_t company, int64_t numreg, Due due) {
       // claimed, sent and released it before the lease went in, unseen.
       // Asked again now that the lease is in, its order shows.
       if (!stillDue(company, numreg, due)) {
-        db_->execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
+        db().execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
                      {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
         return {Outcome::NotDue, std::nullopt};
       }
@@ -257,7 +291,7 @@ Leases::Claim Leases::claim(int32_t company, int64_t numreg, Due due) {
     // its owner may renew it in between) and the claim tried again.
     std::string text = "DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?";
     if (!lease->ownerGone) text += " AND WM11_EXPIRES <= " + now_;
-    db_->execute(text, {Variant(company), Variant(std::to_string(numreg)), Variant(lease->owner.token())}, kNoRecords);
+    db().execute(text, {Variant(company), Variant(std::to_string(numreg)), Variant(lease->owner.token())}, kNoRecords);
   }
   auto lease = current(company, numreg);
   if (lease && !lease->expired && !lease->ownerGone) return {Outcome::Leased, lease->owner};
@@ -266,40 +300,47 @@ Leases::Claim Leases::claim(int32_t company, int64_t numreg, Due due) {
 
 void Leases::release(int32_t company, int64_t numreg) {
   {
-    std::lock_guard statements(dbMutex_);
-    db_->execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
-                 {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
+    std::lock_guard lock(mutex_);
+    if (held_ > 0) --held_;
   }
-  std::lock_guard lock(mutex_);
-  if (held_ > 0) --held_;
+  std::lock_guard statements(dbMutex_);
+  // Released with the next statement that reaches the database, should
+  // this one not: a lease left behind would be renewed with the others
+  // and keep the document from every sender, this one included.
+  unreleased_.insert({company, numreg});
+  try {
+    releaseLeftOvers();
+  } catch (const automation::Error& e) {
+    if (isConnectionLoss(e)) db_.reset();
+    throw;
+  }
 }
 
 std::optional<LeaseOwner> Leases::heldByOther(int32_t company, int64_t numreg) {
-  std::lock_guard statements(dbMutex_);
-  auto lease = current(company, numreg);
-  if (!lease || lease->expired || lease->ownerGone || lease->owner.token() == token_) return std::nullopt;
-  return lease->owner;
+  return onConnection([&]() -> std::optional<LeaseOwner> {
+    auto lease = current(company, numreg);
+    if (!lease || lease->expired || lease->ownerGone || lease->owner.token() == token_) return std::nullopt;
+    return lease->owner;
+  });
 }
 
 void Leases::renewLoop() {
-  ado::ConnectionPtr renewals;
   const auto every = std::chrono::milliseconds(seconds_ * 1000 / 3);
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, every, [this] { return stopping_; })) {
     if (held_ == 0) continue;
     lock.unlock();
     try {
-      if (!renewals) renewals = open_();
-      renewals->execute("UPDATE WM11_LEASE SET WM11_EXPIRES = " + now_ + " + ? WHERE WM11_OWNER = ?",
-                        {Variant(seconds_), Variant(token_)}, kNoRecords);
+      onConnection([&] {
+        db().execute("UPDATE WM11_LEASE SET WM11_EXPIRES = " + now_ + " + ? WHERE WM11_OWNER = ?",
+                     {Variant(seconds_), Variant(token_)}, kNoRecords);
+      });
     } catch (const automation::Error& e) {
       // The next round tries again; a lease that expires meanwhile only lets
       // another sender find the document under way (the database still
       // refuses a second live order).
-      renewals.reset();
       external::writeServiceLog("Error", "kora-wms", "lease", "Renewing the leases failed: " + e.description());
     } catch (const CliError& e) {
-      renewals.reset();
       external::writeServiceLog("Error", "kora-wms", "lease", "Renewing the leases failed: " + e.message());
     }
     lock.lock();
@@ -310,7 +351,8 @@ LeaseGuard::~LeaseGuard() {
   try {
     leases_.release(company_, numreg_);
   } catch (const automation::Error&) {
-    // It expires by itself.
+    // Released by the next statement that reaches the database.
+  } catch (const CliError&) {
   }
 }
 

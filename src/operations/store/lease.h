@@ -6,6 +6,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -60,12 +62,14 @@ std::string databaseEpochOf(ado::Engine engine, const std::string& column);
 /// machine or several, never both work on it. Leases are renewed by a
 /// thread of their own, on a connection of their own, while held, and
 /// released by release() or when the object goes. Claims and releases may
-/// come from several threads (the service's workers share one owner).
+/// come from several threads (the service's workers share one owner). One
+/// connection serves claims, releases and renewals, one statement at a
+/// time; lost, it is opened again by the next statement, and a release
+/// that did not reach the database is made by the next one that does.
 class Leases {
  public:
   using Opener = std::function<ado::ConnectionPtr()>;
-  /// `open` makes new connections to the database (one for claims, one for
-  /// the renewals).
+  /// `open` makes the connection, and a new one after a loss.
   Leases(const Opener& open, LeaseOwner owner, int seconds = leaseSeconds());
   ~Leases();
   Leases(const Leases&) = delete;
@@ -88,7 +92,19 @@ class Leases {
 
   const LeaseOwner& owner() const { return owner_; }
 
+  /// The connection is of no further use (the database went away): the
+  /// next statement opens a new one. Never waits.
+  void dropConnection() { stale_ = true; }
+
  private:
+  /// The connection, opened when there is none (dbMutex_ held).
+  ado::Connection& db();
+  /// Runs `statements` on the connection (holding dbMutex_), after the
+  /// releases still owed; a lost connection is dropped.
+  template <typename Statements>
+  auto onConnection(Statements statements);
+  void releaseLeftOvers();
+  Claim claimOnConnection(int32_t company, int64_t numreg, Due due);
   bool tryInsert(int32_t company, int64_t numreg, Due due);
   /// Whether the document is still due, asked anew once its lease is held.
   bool stillDue(int32_t company, int64_t numreg, Due due);
@@ -103,6 +119,8 @@ class Leases {
 
   std::mutex dbMutex_;  // one statement at a time on db_
   ado::ConnectionPtr db_;
+  std::atomic<bool> stale_{false};
+  std::set<std::pair<int32_t, int64_t>> unreleased_;  // released here, not yet in the database
   Opener open_;
   LeaseOwner owner_;
   std::string token_;

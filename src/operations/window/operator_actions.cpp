@@ -1,6 +1,7 @@
 #include "window/operator_actions.h"
 
 #include "store/attempt_history.h"
+#include "store/connection_loss.h"
 #include "automation/error.h"
 #include "gateway/batch_sender.h"
 #include "gateway/claimed_send.h"
@@ -34,10 +35,7 @@ bool served(const Service& service, int32_t company) {
 
 }  // namespace
 
-OperatorActions::OperatorActions(Service& service)
-    : service_(service),
-      leases_([&service] { return service.openConnection(); },
-              LeaseOwner::self("page of " + service.settings().instance)) {}
+OperatorActions::OperatorActions(Service& service) : service_(service) {}
 
 SenderIdentity OperatorActions::who(const std::string& tokenName) const {
   return SenderIdentity{SenderKind::Command, "page of " + service_.settings().instance, tokenName};
@@ -45,7 +43,12 @@ SenderIdentity OperatorActions::who(const std::string& tokenName) const {
 
 ActionResult OperatorActions::resendNow(int32_t company, int64_t numreg, const std::string& tokenName) {
   if (!served(service_, company)) return refused(404, "company " + std::to_string(company) + " is not served here");
-  ado::ConnectionPtr erp = service_.openConnection(), reader = service_.openConnection();
+  return service_.withConnection([&](const ado::ConnectionPtr& erp) { return resendNow(erp, company, numreg, tokenName); });
+}
+
+ActionResult OperatorActions::resendNow(const ado::ConnectionPtr& erp, int32_t company, int64_t numreg,
+                                        const std::string& tokenName) {
+  ado::Connection* reader = erp.get();
   const auto found = findDocument(*reader, company, numreg);
   if (!found) return refused(404, "company " + std::to_string(company) + " has no document " + std::to_string(numreg));
   const auto orders = listOrders(*reader, OrderFilter::document(company, numreg));
@@ -71,12 +74,13 @@ ActionResult OperatorActions::resendNow(int32_t company, int64_t numreg, const s
   SendOutcome outcome;
   try {
     outcome = recordedSend(&history, by, action, company, *found, [&] {
-      if (due == Due::New) return sendClaimed(sender, leases_, company, *found, Due::New);
-      return sendClaimed(sender, leases_, company, *found, Due::Resend, [&](const DocumentRef& claimed) {
+      if (due == Due::New) return sendClaimed(sender, service_.leases(), company, *found, Due::New);
+      return sendClaimed(sender, service_.leases(), company, *found, Due::Resend, [&](const DocumentRef& claimed) {
         return settleFirst(reconciler, *reader, company, claimed, minAge);
       });
     });
   } catch (const automation::Error& e) {
+    if (isConnectionLoss(e)) throw;  // the database's outage, not the document's
     return refused(500, docText(company, numreg) + " not sent: " + e.description());
   }
   service_.counted(attemptOf(by, action, company, *found, outcome, 0, 0));
@@ -90,7 +94,12 @@ ActionResult OperatorActions::resendNow(int32_t company, int64_t numreg, const s
 
 ActionResult OperatorActions::reconcile(int32_t company, int64_t numreg, const std::string& tokenName) {
   if (!served(service_, company)) return refused(404, "company " + std::to_string(company) + " is not served here");
-  ado::ConnectionPtr erp = service_.openConnection(), reader = service_.openConnection();
+  return service_.withConnection([&](const ado::ConnectionPtr& erp) { return reconcile(erp, company, numreg, tokenName); });
+}
+
+ActionResult OperatorActions::reconcile(const ado::ConnectionPtr& erp, int32_t company, int64_t numreg,
+                                        const std::string& tokenName) {
+  ado::Connection* reader = erp.get();
   if (!findDocument(*reader, company, numreg))
     return refused(404, "company " + std::to_string(company) + " has no document " + std::to_string(numreg));
   UnsettledFilter filter;
@@ -103,7 +112,7 @@ ActionResult OperatorActions::reconcile(int32_t company, int64_t numreg, const s
   Reconciler reconciler(erp, false);
   std::vector<Settlement> done;
   const int64_t started = systemNowMs();
-  settleDocument(reconciler, &leases_, false, list, SettlePolicy::Document, settleMinAgeSeconds(), done);
+  settleDocument(reconciler, &service_.leases(), false, list, SettlePolicy::Document, settleMinAgeSeconds(), done);
   const Attempt attempt = settlementAttempt(who(tokenName), done, started, systemNowMs() - started);
   AttemptHistory history(*reader);
   recordQuietly(&history, attempt);
@@ -122,7 +131,13 @@ ActionResult OperatorActions::reconcile(int32_t company, int64_t numreg, const s
 
 ActionResult OperatorActions::markForRetry(int32_t company, int64_t numreg, const std::string& tokenName) {
   if (!served(service_, company)) return refused(404, "company " + std::to_string(company) + " is not served here");
-  ado::ConnectionPtr reader = service_.openConnection();
+  return service_.withConnection(
+      [&](const ado::ConnectionPtr& db) { return markForRetry(*db, company, numreg, tokenName); });
+}
+
+ActionResult OperatorActions::markForRetry(ado::Connection& db, int32_t company, int64_t numreg,
+                                           const std::string& tokenName) {
+  ado::Connection* reader = &db;
   if (!findDocument(*reader, company, numreg))
     return refused(404, "company " + std::to_string(company) + " has no document " + std::to_string(numreg));
   AttemptHistory history(*reader);

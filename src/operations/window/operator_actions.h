@@ -22,7 +22,8 @@ struct ActionResult {
 /// (the claimed send, the settlement of reconcile, the attempt history),
 /// each recorded in the history as sent by the command side with the
 /// token's name as its user. A document in the hands of a worker is left to
-/// it (its lease).
+/// it: an action claims through the service's leases, on the service's
+/// shared connection (no connection of the page's own).
 class OperatorActions {
  public:
   explicit OperatorActions(Service& service);
@@ -41,9 +42,11 @@ class OperatorActions {
 
  private:
   SenderIdentity who(const std::string& tokenName) const;
+  ActionResult resendNow(const ado::ConnectionPtr& erp, int32_t company, int64_t numreg, const std::string& tokenName);
+  ActionResult reconcile(const ado::ConnectionPtr& erp, int32_t company, int64_t numreg, const std::string& tokenName);
+  ActionResult markForRetry(ado::Connection& db, int32_t company, int64_t numreg, const std::string& tokenName);
 
   Service& service_;
-  Leases leases_;
 };
 
 }  // namespace kora::cli

@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include "automation/error.h"
+#include "store/connection_loss.h"
 #include "store/database.h"
 #include "embedded/page_assets.h"
 #include "console/exit_codes.h"
@@ -186,6 +187,8 @@ void OperatorServer::routes() {
     if (res.body.empty()) res.set_content("HTTP " + std::to_string(res.status) + "\n", "text/plain");
   });
   svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr e) {
+    // The database out of reach: the service's outage (its breaker is open).
+    const int status = isDatabaseOutage(e) ? 503 : 500;
     std::string why = "internal error";
     try {
       std::rethrow_exception(e);
@@ -196,7 +199,7 @@ void OperatorServer::routes() {
     } catch (const std::exception& error) {
       why = error.what();
     }
-    refuse(req, res, 500, why);
+    refuse(req, res, status, why);
   });
   for (const Route& route : kRoutes) {
     auto handler = [this, h = route.handler](const httplib::Request& req, httplib::Response& res) {
@@ -238,9 +241,10 @@ void OperatorServer::scrape(const httplib::Request&, httplib::Response& res) {
   const auto& companies = service_.settings().companies;
   for (int32_t company : companies) metrics_.setBreakerOpen(company, service_.breakerOpen(company));
   try {
-    auto db = openDatabase(service_.session().target, Access::ReadOnly);
-    metrics_.setOrdersByState(ordersByState(*db, companies));
-    for (int32_t company : companies) metrics_.setNeedsAttention(company, documentsNeedingAttention(*db, company));
+    service_.withConnection([&](const ado::ConnectionPtr& db) {
+      metrics_.setOrdersByState(ordersByState(*db, companies));
+      for (int32_t company : companies) metrics_.setNeedsAttention(company, documentsNeedingAttention(*db, company));
+    });
     metrics_.setDatabaseUp(true);
   } catch (...) {
     metrics_.setDatabaseUp(false);  // the counters are still worth a scrape
@@ -249,10 +253,14 @@ void OperatorServer::scrape(const httplib::Request&, httplib::Response& res) {
 }
 
 void OperatorServer::summary(const httplib::Request&, httplib::Response& res) {
-  auto db = openDatabase(service_.session().target, Access::ReadOnly);
+  std::vector<StateCounts> counts;
+  service_.withConnection([&](const ado::ConnectionPtr& db) {
+    for (int32_t company : service_.settings().companies) counts.push_back(stateCounts(*db, company));
+  });
   auto list = nlohmann::ordered_json::array();
-  for (int32_t company : service_.settings().companies) {
-    const StateCounts c = stateCounts(*db, company);
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const int32_t company = service_.settings().companies[i];
+    const StateCounts& c = counts[i];
     const bool open = service_.breakerOpen(company);
     list.push_back({{"company", company},
                     {"new", c.newDocuments},
@@ -268,23 +276,25 @@ void OperatorServer::summary(const httplib::Request&, httplib::Response& res) {
 }
 
 void OperatorServer::failedDocuments(const httplib::Request&, httplib::Response& res) {
-  auto db = openDatabase(service_.session().target, Access::ReadOnly);
-  answer(res, 200, failedDocumentsView(*db, service_.settings()));
+  answer(res, 200, service_.withConnection(
+                       [&](const ado::ConnectionPtr& db) { return failedDocumentsView(*db, service_.settings()); }));
 }
 
 void OperatorServer::timeline(const httplib::Request& req, httplib::Response& res) {
   const auto company = decimal(req.matches[1], 999999);
   const auto numreg = decimal(req.matches[2], 999'999'999'999'999'999);
   if (!company || !numreg) return refuse(req, res, 400, "the company and the registration number are whole numbers");
-  auto db = openDatabase(service_.session().target, Access::ReadOnly);
-  const auto found = documentTimeline(*db, static_cast<int32_t>(*company), *numreg);
+  const auto found = service_.withConnection([&](const ado::ConnectionPtr& db) {
+    return documentTimeline(*db, static_cast<int32_t>(*company), *numreg);
+  });
   if (!found) return answer(res, 404, {{"message", "no such document"}});
   answer(res, 200, *found);
 }
 
 void OperatorServer::chart(const httplib::Request&, httplib::Response& res) {
-  auto db = openDatabase(service_.session().target, Access::ReadOnly);
-  answer(res, 200, hourlyChart(*db, service_.settings().companies, systemNowMs()));
+  answer(res, 200, service_.withConnection([&](const ado::ConnectionPtr& db) {
+    return hourlyChart(*db, service_.settings().companies, systemNowMs());
+  }));
 }
 
 std::optional<std::string> OperatorServer::actingOperator(const httplib::Request& req, httplib::Response& res) {
@@ -340,15 +350,11 @@ void OperatorServer::act(const httplib::Request& req, httplib::Response& res) {
 }
 
 std::string OperatorServer::unready() {
+  // The service's own verdict: its loops find a lost connection within a
+  // round, and the probe here would take a connection outside its budget.
   std::string failed;
-  try {
-    auto db = openDatabase(service_.session().target, Access::ReadOnly);
-    probeDatabase(*db);
-  } catch (const automation::Error& e) {
-    failed += "database: unreachable: " + databaseFailureText(e) + "\n";
-  } catch (const CliError& e) {
-    failed += "database: unreachable: " + e.message() + "\n";
-  }
+  if (const std::string outage = service_.databaseOutage(); !outage.empty())
+    failed += "database: unreachable: " + outage + "\n";
   for (int32_t company : service_.settings().companies)
     if (service_.breakerOpen(company))
       failed += "breaker: company " + std::to_string(company) + " open: " +
@@ -366,15 +372,16 @@ std::string OperatorServer::wmsUnready() {
   if (wmsLookedAtMs_ && now - wmsLookedAtMs_ < settings_.wmsLookMs) return wmsFailures_;
   std::string failed;
   try {
-    auto erp = openDatabase(service_.session().target, Access::ReadOnly);
-    for (int32_t company : service_.settings().companies) {
-      if (!wmsActive(erp, company)) continue;
-      std::string why;
-      const LinkVerdict verdict = probeWms(erp, company, why);
-      if (verdict != LinkVerdict::Answered)
-        failed += "wms: company " + std::to_string(company) + ": " + linkVerdictText(verdict) + " (" +
-                  maskSecrets(why) + ")\n";
-    }
+    service_.withConnection([&](const ado::ConnectionPtr& erp) {
+      for (int32_t company : service_.settings().companies) {
+        if (!wmsActive(erp, company)) continue;
+        std::string why;
+        const LinkVerdict verdict = probeWms(erp, company, why);
+        if (verdict != LinkVerdict::Answered)
+          failed += "wms: company " + std::to_string(company) + ": " + linkVerdictText(verdict) + " (" +
+                    maskSecrets(why) + ")\n";
+      }
+    });
   } catch (const automation::Error& e) {
     failed += "wms: not asked: " + e.description() + "\n";
   } catch (const CliError& e) {

@@ -29,7 +29,7 @@ TEST(SystemServiceClock, AWallClockStepNeitherStretchesNorCutsAWait) {
       clock.notify();
     });
     const auto started = std::chrono::steady_clock::now();
-    clock.waitUntil(kNow + 300, [] { return false; });
+    clock.waitFor(300, [] { return false; });
     const auto waited = std::chrono::steady_clock::now() - started;
     stepper.join();
     EXPECT_GE(waited, 300ms);
@@ -47,7 +47,7 @@ TEST(SystemServiceClock, AWaitEndsAtOnceWhenWokenWithItsConditionMet) {
     clock.notify();
   });
   const auto started = std::chrono::steady_clock::now();
-  clock.waitUntil(clock.nowMs() + 3'600'000, [&] { return stop.load(); });
+  clock.waitFor(3'600'000, [&] { return stop.load(); });
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
 }

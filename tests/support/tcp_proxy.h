@@ -1,16 +1,19 @@
 #pragma once
 
-// A TCP forwarder on loopback that holds every chunk of bytes for a set time
-// in each direction before passing it on: a server on another machine, for
-// the benchmarks, without privileges or a kernel module. A request and its
-// answer are each held once, so a round trip costs twice the one-way delay;
-// bytes keep their order and flow while earlier ones wait.
+// A TCP forwarder on loopback in front of a server, without privileges or a
+// kernel module. It can hold every chunk of bytes for a set time in each
+// direction (a server on another machine, for the benchmarks: a round trip
+// costs twice the one-way delay; bytes keep their order and flow while
+// earlier ones wait), end every connection through it at once (a server
+// restart, a failover, a proxy's idle timeout), and turn new connections
+// away (a server that is down).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-namespace kora::bench {
+namespace kora::test {
 
 class Socket {
  public:
@@ -42,11 +45,11 @@ class Socket {
   int fd_;
 };
 
-class LatencyProxy {
+class TcpProxy {
  public:
   using Clock = std::chrono::steady_clock;
 
-  LatencyProxy(int targetPort, std::chrono::microseconds oneWay)
+  explicit TcpProxy(int targetPort, std::chrono::microseconds oneWay = {})
       : targetPort_(targetPort), delay_(oneWay), listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address = loopback(0);
     if (::bind(listener_.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -58,22 +61,44 @@ class LatencyProxy {
     acceptor_ = std::thread([this] { acceptLoop(); });
   }
 
-  ~LatencyProxy() {
+  ~TcpProxy() {
     listener_.shutdown();
     acceptor_.join();
-    std::lock_guard lock(mutex_);
-    for (auto& link : links_) {
+    endAll();
+  }
+  TcpProxy(const TcpProxy&) = delete;
+  TcpProxy& operator=(const TcpProxy&) = delete;
+
+  int port() const { return port_; }
+
+  /// Ends every connection through the proxy, both ways, as a server that
+  /// goes away does; new ones are let through (unless refused).
+  void endAll() {
+    std::list<std::unique_ptr<Link>> ended;
+    {
+      std::lock_guard lock(mutex_);
+      ended.swap(links_);
+    }
+    for (auto& link : ended) {
       link->client.shutdown();
       link->server.shutdown();
       link->stop();
     }
-    for (auto& link : links_)
+    for (auto& link : ended)
       for (auto& t : link->threads) t.join();
   }
-  LatencyProxy(const LatencyProxy&) = delete;
-  LatencyProxy& operator=(const LatencyProxy&) = delete;
 
-  int port() const { return port_; }
+  /// While on, a new connection is reset as soon as it is made (a server
+  /// that is down); those already made go on.
+  void refuse(bool on) { refusing_ = on; }
+
+  /// Connections made through the proxy that are still open.
+  size_t open() {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (auto& link : links_) n += link->finished < 2;
+    return n;
+  }
 
  private:
   /// Chunks read from one side, each with the time it may leave.
@@ -87,6 +112,7 @@ class LatencyProxy {
     Socket client, server;
     Pipe up, down;
     std::vector<std::thread> threads;
+    std::atomic<int> finished{0};  ///< directions that have ended
     Link(Socket c, Socket s) : client(std::move(c)), server(std::move(s)) {}
     void stop() {
       for (Pipe* p : {&up, &down}) {
@@ -109,6 +135,12 @@ class LatencyProxy {
     for (;;) {
       Socket client(::accept(listener_.fd(), nullptr, nullptr));
       if (client.fd() < 0) return;
+      if (refusing_) {
+        // A reset rather than an orderly close: the client learns at once.
+        const linger reset{1, 0};
+        ::setsockopt(client.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        continue;
+      }
       Socket server(::socket(AF_INET, SOCK_STREAM, 0));
       sockaddr_in target = loopback(targetPort_);
       if (::connect(server.fd(), reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) continue;
@@ -118,9 +150,15 @@ class LatencyProxy {
       auto link = std::make_unique<Link>(std::move(client), std::move(server));
       Link* l = link.get();
       l->threads.emplace_back([this, l] { read(l->client, l->up); });
-      l->threads.emplace_back([l] { write(l->up, l->server); });
+      l->threads.emplace_back([l] {
+        write(l->up, l->server);
+        ++l->finished;
+      });
       l->threads.emplace_back([this, l] { read(l->server, l->down); });
-      l->threads.emplace_back([l] { write(l->down, l->client); });
+      l->threads.emplace_back([l] {
+        write(l->down, l->client);
+        ++l->finished;
+      });
       links_.push_back(std::move(link));
     }
   }
@@ -167,8 +205,9 @@ class LatencyProxy {
   Socket listener_;
   int port_ = 0;
   std::thread acceptor_;
+  std::atomic<bool> refusing_{false};
   std::mutex mutex_;
   std::list<std::unique_ptr<Link>> links_;
 };
 
-}  // namespace kora::bench
+}  // namespace kora::test
