@@ -16,6 +16,7 @@
 #include "store/history_view.h"
 #include "external/service_log.h"
 #include "store/connection_loss.h"
+#include "store/database.h"
 #include "store/lease.h"
 #include "store/schema_check.h"
 #include "store/shared_connection.h"
@@ -198,7 +199,9 @@ Service::Service(const GlobalOptions& globals, ServeSettings settings, ServiceCl
       out_(out),
       metrics_(metrics),
       databaseBreaker_(settings_.intervalSeconds * int64_t{1000}),
-      lastProgressMs_(clock.steadyMs()) {
+      lastProgressMs_(clock.steadyMs()),
+      startedWallMs_(clock.nowMs()),
+      startedSteadyMs_(clock.steadyMs()) {
   if (metrics_) shared_->connection.use()->setObserver(metrics_->databaseObserver());
   applySettings(settings_);
 }
@@ -208,7 +211,8 @@ SharedConnection& Service::connection() { return shared_->connection; }
 Leases& Service::leases() { return shared_->leases; }
 
 std::string Service::databaseOutage() const {
-  return databaseBreaker_.open() ? databaseBreaker_.cause() : std::string();
+  if (databaseBreaker_.open()) return databaseBreaker_.cause();
+  return databaseFileGone(shared_->session.target);
 }
 
 void Service::markProgress() { lastProgressMs_ = clock_.steadyMs(); }
@@ -242,7 +246,11 @@ void Service::databaseLost(const std::string& why) {
 }
 
 bool Service::databaseUsable() {
-  if (!databaseBreaker_.open()) return true;
+  if (!databaseBreaker_.open()) {
+    const std::string gone = databaseFileGone(shared_->session.target);
+    if (gone.empty()) return true;
+    databaseLost(gone);
+  }
   if (!databaseBreaker_.takeProbe(clock_.steadyMs())) return false;
   int64_t waiting = 0;
   try {
@@ -350,7 +358,10 @@ void Service::prune() {
     int64_t pruned = 0;
     {
       auto db = shared_->connection.use();
-      pruned = AttemptHistory(*db).prune(clock_.nowMs() - settings_.retentionDays * kDayMs);
+      // Never by more than the monotonic clock has run since the start: a
+      // wall clock stepped a hundred days forward prunes no history.
+      const int64_t now = std::min(clock_.nowMs(), startedWallMs_ + (clock_.steadyMs() - startedSteadyMs_));
+      pruned = AttemptHistory(*db).prune(now - settings_.retentionDays * kDayMs);
     }
     {
       std::lock_guard lock(pruneMutex_);
@@ -425,9 +436,12 @@ bool Service::linkUsable(Company& c, const ado::ConnectionPtr& db) {
                               "Company " + std::to_string(c.code) + ": the WMS answers again: sending resumes");
     return true;
   }
+  // One line a round while it lasts, with what it holds back.
+  const StateCounts waiting = stateCounts(*db, c.code);
   external::writeServiceLog("Warning", kLogClass, kLogProcedure,
                             "Company " + std::to_string(c.code) + ": " + linkVerdictText(verdict) + " (" + why +
-                                "): nothing sent");
+                                "): nothing sent; " + std::to_string(waiting.newDocuments + waiting.failed) +
+                                " documents waiting");
   return false;
 }
 

@@ -155,6 +155,7 @@ class Service {
   DatabaseBreaker databaseBreaker_;
   std::atomic<uint64_t> outages_{0};
   std::atomic<int64_t> lastProgressMs_;
+  const int64_t startedWallMs_, startedSteadyMs_;
 };
 
 }  // namespace kora::cli

@@ -96,6 +96,13 @@ bool namesServer(const std::string& db) {
   }
 }
 
+std::string databaseFileGone(const DatabaseTarget& target) {
+  if (target.server || target.path.empty() || target.path == ":memory:") return {};
+  std::error_code error;
+  if (std::filesystem::exists(target.path, error)) return {};
+  return "the database file '" + target.path + "' is gone";
+}
+
 ado::ConnectionPtr openDatabase(const DatabaseTarget& target, Access access) {
   std::string text = target.connectionString;
   if (!target.server && access == Access::ReadOnly) text += ";Mode=Read";
@@ -106,6 +113,8 @@ ado::ConnectionPtr openDatabase(const DatabaseTarget& target, Access access) {
     text += std::string(parsed.value("Provider") ? ";Password=" : ";PWD=") + braced(target.password);
   }
   const std::string what = target.server ? "the server database" : "the database '" + target.path + "'";
+  if (const std::string gone = databaseFileGone(target); !gone.empty())
+    throw DatabaseUnreachable("cannot open " + what + ": " + gone);
   try {
     auto connection = ado::openConnection(text);
     connection->setLockWaitNotice([note = target.lockNote, what] {

@@ -45,8 +45,15 @@ bool namesServer(const std::string& db);
 /// What a command does to the database.
 enum class Access { ReadWrite, ReadOnly };
 
+/// Why the target's SQLite file is out of reach when it went away since
+/// it was named (deleted, its volume unmounted); empty when it is there or
+/// the target is a server. A connection still open to it would go on
+/// reading and writing a file no one else sees.
+std::string databaseFileGone(const DatabaseTarget& target);
+
 /// Opens a connection to the target, reporting failures in one line
-/// (DatabaseUnreachable, store/connection_loss.h).
+/// (DatabaseUnreachable, store/connection_loss.h). It never creates a
+/// database: a file gone since is out of reach.
 /// ReadOnly opens a SQLite file without writing anything to it, so that a
 /// read-only file serves the commands that only read.
 ado::ConnectionPtr openDatabase(const DatabaseTarget& target, Access access = Access::ReadWrite);

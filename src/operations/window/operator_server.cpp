@@ -245,7 +245,7 @@ void OperatorServer::scrape(const httplib::Request&, httplib::Response& res) {
       metrics_.setOrdersByState(ordersByState(*db, companies));
       for (int32_t company : companies) metrics_.setNeedsAttention(company, documentsNeedingAttention(*db, company));
     });
-    metrics_.setDatabaseUp(true);
+    metrics_.setDatabaseUp(service_.databaseOutage().empty());
   } catch (...) {
     metrics_.setDatabaseUp(false);  // the counters are still worth a scrape
   }

@@ -8,6 +8,8 @@
 #include "service/service_fixture.h"
 #include "store/attempt_history.h"
 #include "store/connection_loss.h"
+#include "store/database.h"
+#include "store/lease.h"
 #include "support/one_row_documents.h"
 #include "support/tcp_proxy.h"
 
@@ -152,6 +154,22 @@ TEST_P(DatabaseOutage, ConnectionsEndedThenRefusedOpenTheBreakerOnceAndSendingRe
   EXPECT_LE(proxy_->open(), size_t(settings.workers + 2));
 }
 
+// A release lost with the connection is made by the next statement that
+// reaches the database: a lease left behind would be renewed with the
+// others and keep the document from every sender, this one included.
+TEST_P(DatabaseOutage, ALeaseWhoseReleaseWasLostIsReleasedOnceTheDatabaseIsBack) {
+  enterProxy();
+  const cli::DatabaseTarget target = cli::resolveDatabase(globals_);
+  cli::Leases leases([&] { return cli::openDatabase(target); }, cli::LeaseOwner::self("test"));
+  ASSERT_EQ(leases.claim(1, 1000001, cli::Due::New).outcome, cli::Leases::Outcome::Taken);
+  proxy_->endAll();
+  EXPECT_ANY_THROW(leases.release(1, 1000001));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM11_LEASE"), 1);
+  EXPECT_EQ(leases.claim(1, 1000003, cli::Due::New).outcome, cli::Leases::Outcome::Taken);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM11_LEASE WHERE WM11_NUMREG_CO99 = 1000001"), 0);
+  EXPECT_EQ(leases.claim(1, 1000001, cli::Due::New).outcome, cli::Leases::Outcome::Taken);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DatabaseOutage, ::testing::Values(Engine::Postgres), engineName);
 
 // A WMS that completes each confirmation after the client's deadline: the
@@ -240,6 +258,52 @@ TEST_P(SelfHealing, AWallClockStepInEitherDirectionDelaysNothingPastTwoIntervals
   }
   serve->stop();
   running.join();
+}
+
+// A wall clock stepped a hundred days forward makes no history look old:
+// the prune goes by what the monotonic clock has run.
+TEST_P(SelfHealing, AStepForwardPrunesNoHistory) {
+  enterEnvironment();
+  auto db = db_->connect();
+  cli::AttemptHistory history(*db);
+  cli::Attempt a;
+  a.company = 1;
+  a.sender = cli::SenderKind::Service;
+  a.action = "send";
+  a.outcome = cli::AttemptOutcome::Failed;
+  constexpr int64_t kDay = 86'400'000;
+  for (const int64_t numreg : {1000001, 1000003}) {
+    a.numreg = numreg;
+    a.startedMs = kServiceStart - (numreg == 1000001 ? 1 : 91) * kDay;  // a day old, and past the 90 days kept
+    history.record(a);
+  }
+  cli::ManualServiceClock clock(kServiceStart);
+  auto settings = serviceSettings();
+  settings.sendNew = false;
+  auto serve = service(settings, clock);
+  clock.stepWall(milliseconds(100 * kDay));
+  serve->pass();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_NUMREG_CO99 = 1000001"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM WM12_ATTEMPT WHERE WM12_NUMREG_CO99 = 1000003"), 0);
+}
+
+// The watchdog is fed only while something moves on: a loop stuck past the
+// interval and the client's call deadline (and a margin) is not progressing.
+TEST_P(SelfHealing, ProgressIsWhatARoundADocumentOrAWmsCallReports) {
+  ScopedEnv call("KORA_WMSWS_CALL_TIMEOUT_MS", "60000");
+  cli::ManualServiceClock clock(kServiceStart);
+  auto settings = serviceSettings();
+  settings.intervalSeconds = 30;
+  auto serve = service(settings, clock);
+  EXPECT_TRUE(serve->progressing());
+  clock.advance(seconds(89));  // 60 s of the call deadline, 30 s of margin
+  EXPECT_TRUE(serve->progressing());
+  clock.advance(seconds(2));
+  EXPECT_FALSE(serve->progressing()) << "stuck: no round, no document, no WMS call";
+  serve->markProgress();  // what a WMS call's end reports
+  EXPECT_TRUE(serve->progressing());
+  clock.stepWall(milliseconds(-3'600'000));  // the wall clock is not what it is measured on
+  EXPECT_TRUE(serve->progressing());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SelfHealing, allEngines(), engineName);
