@@ -77,21 +77,7 @@ TEST_P(ServeInstances, AKilledInstancesDocumentsAreSettledAndSentByTheOthersExac
   }
 
   // Per document: one confirmed process, one order in 2.
-  auto confirmed = confirmedAtWms();
-  std::map<std::string, int> sent;
-  auto rs = db_->connect()->execute(
-      "SELECT WM10_NUMREG_CO99, COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2 GROUP BY WM10_NUMREG_CO99",
-      ado::adCmdText);
-  for (; !rs->eof(); rs->moveNext()) sent[automation::CStr(rs->value(size_t{0}))] = automation::CLng(rs->value(size_t{1}));
-  int wrong = 0;
-  for (int i = 0; i < kDocuments; ++i) {
-    const std::string n = std::to_string(kFirst + i);
-    if (confirmed[n] != 1 || sent[n] != 1) {
-      ++wrong;
-      ADD_FAILURE() << n << ": " << confirmed[n] << " confirmed, " << sent[n] << " orders in 2";
-      if (wrong > 10) break;
-    }
-  }
+  expectEachSentOnce(registrationNumbers(kFirst, kDocuments));
   // Every order is in the history: with its own attempt (sent or failed),
   // or, cut short by the kill, with the settlement of its document. A send
   // the kill caught after its order reached 2 but before its attempt was

@@ -5,10 +5,7 @@
 // while it is out of reach and 200 after, the service writes one line when
 // the outage starts and one when it ends, and it never holds more than
 // workers + 2 connections.
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <regex>
@@ -18,6 +15,7 @@
 
 #include "cli/serve_fixture.h"
 #include "support/tcp_proxy.h"
+#include "support/unused_port.h"
 
 namespace kora::test {
 namespace {
@@ -28,19 +26,6 @@ using std::chrono::milliseconds;
 constexpr int kDocuments = 400;
 constexpr int64_t kFirst = 6000001;
 constexpr int kWorkers = 3;
-
-/// A loopback port nothing listens on (taken back at once; the service takes it).
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 class ServeOutage : public ServeTest {
  protected:
@@ -80,7 +65,7 @@ class ServeOutage : public ServeTest {
   }
 
   std::unique_ptr<TcpProxy> proxy_;
-  int httpPort_ = freePort();
+  int httpPort_ = unusedLoopbackPort();
 };
 
 TEST_P(ServeOutage, ConnectionsEndedThenRefusedCostOneOutageNeverADocument) {
@@ -141,21 +126,7 @@ TEST_P(ServeOutage, ConnectionsEndedThenRefusedCostOneOutageNeverADocument) {
   EXPECT_EQ(occurrences(" not sent: "), 0u) << tail;
   EXPECT_EQ(occurrences("this round stopped"), 0u) << tail;
 
-  auto confirmed = confirmedAtWms();
-  std::map<std::string, int> sent;
-  auto rs = db_->connect()->execute(
-      "SELECT WM10_NUMREG_CO99, COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO = 2 GROUP BY WM10_NUMREG_CO99",
-      ado::adCmdText);
-  for (; !rs->eof(); rs->moveNext()) sent[automation::CStr(rs->value(size_t{0}))] = automation::CLng(rs->value(size_t{1}));
-  int wrong = 0;
-  for (int i = 0; i < kDocuments && wrong <= 10; ++i) {
-    const std::string n = std::to_string(kFirst + i);
-    if (confirmed[n] != 1 || sent[n] != 1) {
-      ++wrong;
-      ADD_FAILURE() << n << ": " << confirmed[n] << " confirmed, " << sent[n] << " orders in 2";
-    }
-  }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_INDSTATO IN (0, 1)"), 0);
+  expectEachSentOnce(registrationNumbers(kFirst, kDocuments));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServeOutage, ::testing::Values(Engine::Postgres), engineName);

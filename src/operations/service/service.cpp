@@ -238,11 +238,11 @@ void Service::databaseLost(const std::string& why) {
   ++outages_;
   shared_->connection.drop();
   shared_->leases.dropConnection();
-  const std::string line = "the database cannot be reached (" + why +
+  const std::string what = "cannot be reached (" + why +
                            "): no document is attempted until it answers; tried again within " +
                            std::to_string(settings_.intervalSeconds) + " s";
-  say(line);
-  external::writeServiceLog("Error", kLogClass, kLogProcedure, "The database " + line.substr(13));
+  say("the database " + what);
+  external::writeServiceLog("Error", kLogClass, kLogProcedure, "The database " + what);
 }
 
 bool Service::databaseUsable() {
@@ -267,10 +267,10 @@ bool Service::databaseUsable() {
   const int64_t outMs = databaseBreaker_.openForMs(clock_.steadyMs());
   if (!databaseBreaker_.reset()) return true;
   if (metrics_) metrics_->setDatabaseUp(true);
-  const std::string line = "the database answers again after " + std::to_string(outMs / 1000) +
-                           " s: sending resumes (" + std::to_string(waiting) + " documents waiting)";
-  say(line);
-  external::writeServiceLog("Info", kLogClass, kLogProcedure, "The database " + line.substr(13));
+  const std::string what = "answers again after " + std::to_string(outMs / 1000) + " s: sending resumes (" +
+                           std::to_string(waiting) + " documents waiting)";
+  say("the database " + what);
+  external::writeServiceLog("Info", kLogClass, kLogProcedure, "The database " + what);
   return true;
 }
 

@@ -48,43 +48,8 @@ TEST(ConnectionLoss, TellsALostOrRefusedConnectionFromAStatementsFault) {
   EXPECT_FALSE(cli::isDatabaseOutage(std::make_exception_ptr(cli::failure("a document's fault"))));
 }
 
-/// Confirmed processes, and orders per state, of every document of company 1.
-struct Tally {
-  std::map<std::string, int> confirmed, transmitted;
-  int live = 0;  // orders left in 0 or 1
-};
-
 class SelfHealing : public ServiceTest {
  protected:
-  Tally tally() {
-    Tally t;
-    t.confirmed = confirmedAtWms();
-    auto rs = db_->connect()->execute(
-        "SELECT WM10_NUMREG_CO99, WM10_INDSTATO FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = 1", ado::adCmdText);
-    for (; !rs->eof(); rs->moveNext()) {
-      const int state = automation::CLng(rs->value(size_t{1}));
-      if (state == 2) ++t.transmitted[automation::CStr(rs->value(size_t{0}))];
-      if (state == 0 || state == 1) ++t.live;
-    }
-    return t;
-  }
-
-  /// Every document of company 1 that was due went once: one confirmed
-  /// process and one order in 2 each, none left in 0 or 1.
-  void expectEachSentOnce(const std::vector<std::string>& documents) {
-    const Tally t = tally();
-    for (const auto& n : documents) {
-      EXPECT_EQ(t.confirmed.count(n) ? t.confirmed.at(n) : 0, 1) << n;
-      EXPECT_EQ(t.transmitted.count(n) ? t.transmitted.at(n) : 0, 1) << n;
-    }
-    EXPECT_EQ(t.live, 0);
-  }
-
-  static std::vector<std::string> range(int64_t first, int count) {
-    std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.push_back(std::to_string(first + i));
-    return out;
-  }
   static std::vector<std::string> demoDocuments() { return {"1000001", "1000003", "1000004", "1000005"}; }
 
   size_t occurrences(const std::string& text) {
@@ -147,7 +112,7 @@ TEST_P(DatabaseOutage, ConnectionsEndedThenRefusedOpenTheBreakerOnceAndSendingRe
   EXPECT_EQ(serve.databaseOutage(), "");
   EXPECT_EQ(occurrences("the database answers again"), 1u) << out_.str();
   auto all = demoDocuments();
-  for (auto& n : range(4000001, 20)) all.push_back(n);
+  for (auto& n : registrationNumbers(4000001, 20)) all.push_back(n);
   expectEachSentOnce(all);
   // The service's connections, counted at the proxy: a worker's each, the
   // leases' and the shared one.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "automation/conversions.h"
 #include "gateway/demo_wms.h"
@@ -111,6 +112,34 @@ class ServiceTest : public EngineTest {
       if (p["State"] == "confirmed") ++confirmed[key.substr(0, key.find('|'))];
     }
     return confirmed;
+  }
+
+  /// Registration numbers `first`, `first` + 1 ... as text.
+  static std::vector<std::string> registrationNumbers(int64_t first, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(std::to_string(first + i));
+    return out;
+  }
+
+  /// Each of the documents of company 1 went once: one confirmed process
+  /// at the WMS and one picking order in 2 (the first ten that did not are
+  /// reported); and no order of company 1 is left in 0 or 1.
+  void expectEachSentOnce(const std::vector<std::string>& documents) {
+    const auto confirmed = confirmedAtWms();
+    std::map<std::string, int> transmitted;
+    auto rs = db_->connect()->execute(
+        "SELECT WM10_NUMREG_CO99, COUNT(*) FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = 1 AND WM10_INDSTATO = 2 "
+        "GROUP BY WM10_NUMREG_CO99",
+        ado::adCmdText);
+    for (; !rs->eof(); rs->moveNext())
+      transmitted[automation::CStr(rs->value(size_t{0}))] = automation::CLng(rs->value(size_t{1}));
+    int wrong = 0;
+    for (const auto& n : documents) {
+      const int c = confirmed.count(n) ? confirmed.at(n) : 0, t = transmitted.count(n) ? transmitted.at(n) : 0;
+      if ((c != 1 || t != 1) && ++wrong <= 10) ADD_FAILURE() << n << ": " << c << " confirmed, " << t << " orders in 2";
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM WM10_ORDPREL WHERE WM10_DITTA_CG18 = 1 AND WM10_INDSTATO IN (0, 1)"), 0);
   }
 
   std::unique_ptr<TempDatabase> db_;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "support/unused_port.h"
 #include "wmsws/client_fixture.h"
 #include "wmsws/error_codes.h"
 
@@ -114,19 +115,7 @@ TEST_F(ClientTest, RefusesBadInitializeArguments) {
     std::string url, user, password;
     int32_t code;
   };
-  // A loopback port that nothing listens on.
-  int closedPort = 0;
-  {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    closedPort = ntohs(addr.sin_port);
-    ::close(fd);
-  }
+  const int closedPort = unusedLoopbackPort();
   const Case cases[] = {
       {"not a URL", "wms server", kSimUser, kSimPassword, errc::kBadBaseUrl},
       {"other scheme", "ftp://127.0.0.1/", kSimUser, kSimPassword, errc::kBadBaseUrl},
