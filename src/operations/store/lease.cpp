@@ -303,17 +303,14 @@ void Leases::release(int32_t company, int64_t numreg) {
     std::lock_guard lock(mutex_);
     if (held_ > 0) --held_;
   }
-  std::lock_guard statements(dbMutex_);
-  // Released with the next statement that reaches the database, should
-  // this one not: a lease left behind would be renewed with the others
-  // and keep the document from every sender, this one included.
-  unreleased_.insert({company, numreg});
-  try {
-    releaseLeftOvers();
-  } catch (const automation::Error& e) {
-    if (isConnectionLoss(e)) db_.reset();
-    throw;
+  {
+    // Released with the next statement that reaches the database, should
+    // this one not: a lease left behind would be renewed with the others
+    // and keep the document from every sender, this one included.
+    std::lock_guard statements(dbMutex_);
+    unreleased_.insert({company, numreg});
   }
+  onConnection([] {});
 }
 
 std::optional<LeaseOwner> Leases::heldByOther(int32_t company, int64_t numreg) {

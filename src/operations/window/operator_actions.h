@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/lease.h"
 #include "gateway/recorded_send.h"
 #include "service/service.h"
 
