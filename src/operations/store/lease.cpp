@@ -148,8 +148,8 @@ std::string databaseEpochOf(ado::Engine engine, const std::string& column) {
 }
 
 Leases::Leases(const Opener& open, LeaseOwner owner, int seconds)
-    : db_(open()), open_(open), owner_(std::move(owner)), token_(owner_.token()), seconds_(seconds),
-      now_(databaseNow(db_->engine())) {
+    : connection_(open, open()), owner_(std::move(owner)), token_(owner_.token()), seconds_(seconds),
+      now_(databaseNow(connection_.use()->engine())) {
   renewer_ = std::thread([this] { renewLoop(); });
 }
 
@@ -162,42 +162,36 @@ Leases::~Leases() {
   renewer_.join();
   // Whatever is still held goes with the process.
   try {
-    std::lock_guard statements(dbMutex_);
-    db().execute("DELETE FROM WM11_LEASE WHERE WM11_OWNER = ?", {Variant(token_)}, kNoRecords);
+    connection_.use()->execute("DELETE FROM WM11_LEASE WHERE WM11_OWNER = ?", {Variant(token_)}, kNoRecords);
   } catch (const automation::Error&) {
   } catch (const CliError&) {
   }
 }
 
-ado::Connection& Leases::db() {
-  if (stale_.exchange(false)) db_.reset();
-  if (!db_) db_ = open_();
-  return *db_;
-}
-
 template <typename Statements>
 auto Leases::onConnection(Statements statements) {
-  std::lock_guard lock(dbMutex_);
   try {
-    releaseLeftOvers();
-    return statements();
+    auto db = connection_.use();
+    releaseLeftOvers(*db);
+    return statements(*db);
   } catch (const automation::Error& e) {
     // Of no further use: the next statement opens a new connection.
-    if (isConnectionLoss(e)) db_.reset();
+    if (isConnectionLoss(e)) connection_.drop();
     throw;
   }
 }
 
-void Leases::releaseLeftOvers() {
+void Leases::releaseLeftOvers(ado::Connection& db) {
+  std::lock_guard lock(unreleasedMutex_);
   while (!unreleased_.empty()) {
     const auto [company, numreg] = *unreleased_.begin();
-    db().execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
-                 {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
+    db.execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
+               {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
     unreleased_.erase(unreleased_.begin());
   }
 }
 
-bool Leases::tryInsert(int32_t company, int64_t numreg, Due due) {
+bool Leases::tryInsert(ado::Connection& db, int32_t company, int64_t numreg, Due due) {
   const std::string key = std::to_string(numreg);
   std::vector<Variant> values{Variant(company),
                               Variant(key),
@@ -216,7 +210,7 @@ bool Leases::tryInsert(int32_t company, int64_t numreg, Due due) {
   }
   long inserted = 0;
   try {
-    db().execute(
+    db.execute(
         "INSERT INTO WM11_LEASE (WM11_DITTA_CG18, WM11_NUMREG_CO99, WM11_OWNER, WM11_HOST, WM11_PID, WM11_PIDSTART, "
         "WM11_BOOTID, WM11_INSTANCE, WM11_EXPIRES) "
         "SELECT CAST(? AS INTEGER), CAST(? AS BIGINT), ?, ?, CAST(? AS BIGINT), CAST(? AS BIGINT), ?, ?, " +
@@ -231,21 +225,21 @@ bool Leases::tryInsert(int32_t company, int64_t numreg, Due due) {
   return inserted == 1;
 }
 
-bool Leases::stillDue(int32_t company, int64_t numreg, Due due) {
+bool Leases::stillDue(ado::Connection& db, int32_t company, int64_t numreg, Due due) {
   const std::string key = std::to_string(numreg);
   std::vector<Variant> values{Variant(company), Variant(key)};
   for (int i = 0; i < dueKeyCount(due); ++i) {
     values.emplace_back(company);
     values.emplace_back(key);
   }
-  auto rs = db().execute("SELECT COUNT(*) FROM WM11_LEASE L WHERE L.WM11_DITTA_CG18 = ? AND L.WM11_NUMREG_CO99 = ? AND " +
+  auto rs = db.execute("SELECT COUNT(*) FROM WM11_LEASE L WHERE L.WM11_DITTA_CG18 = ? AND L.WM11_NUMREG_CO99 = ? AND " +
                              dueCondition(due),
                          values, ado::adCmdText);
   return automation::CLng(rs->value(size_t{0})) > 0;
 }
 
-std::optional<Leases::Lease> Leases::current(int32_t company, int64_t numreg) {
-  auto rs = db().execute("SELECT WM11_HOST, WM11_BOOTID, WM11_PID, WM11_PIDSTART, WM11_INSTANCE, "
+std::optional<Leases::Lease> Leases::current(ado::Connection& db, int32_t company, int64_t numreg) {
+  auto rs = db.execute("SELECT WM11_HOST, WM11_BOOTID, WM11_PID, WM11_PIDSTART, WM11_INSTANCE, "
                          "CASE WHEN WM11_EXPIRES > " + now_ + " THEN 0 ELSE 1 END FROM WM11_LEASE "
                          "WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ?",
                          {Variant(company), Variant(std::to_string(numreg))}, ado::adCmdText);
@@ -263,18 +257,18 @@ std::optional<Leases::Lease> Leases::current(int32_t company, int64_t numreg) {
 }
 
 Leases::Claim Leases::claim(int32_t company, int64_t numreg, Due due) {
-  return onConnection([&] { return claimOnConnection(company, numreg, due); });
+  return onConnection([&](ado::Connection& db) { return claimOn(db, company, numreg, due); });
 }
 
-Leases::Claim Leases::claimOnConnection(int32_t company, int64_t numreg, Due due) {
+Leases::Claim Leases::claimOn(ado::Connection& db, int32_t company, int64_t numreg, Due due) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (tryInsert(company, numreg, due)) {
+    if (tryInsert(db, company, numreg, due)) {
       // The statement that took the lease read the document under a
       // snapshot from its start: on a server, another sender may have
       // claimed, sent and released it before the lease went in, unseen.
       // Asked again now that the lease is in, its order shows.
-      if (!stillDue(company, numreg, due)) {
-        db().execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
+      if (!stillDue(db, company, numreg, due)) {
+        db.execute("DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?",
                      {Variant(company), Variant(std::to_string(numreg)), Variant(token_)}, kNoRecords);
         return {Outcome::NotDue, std::nullopt};
       }
@@ -282,7 +276,7 @@ Leases::Claim Leases::claimOnConnection(int32_t company, int64_t numreg, Due due
       ++held_;
       return {Outcome::Taken, std::nullopt};
     }
-    auto lease = current(company, numreg);
+    auto lease = current(db, company, numreg);
     // No lease: the document is not due (or a lease taken meanwhile was
     // released again, after which it is not due either).
     if (!lease) return {Outcome::NotDue, std::nullopt};
@@ -291,9 +285,9 @@ Leases::Claim Leases::claimOnConnection(int32_t company, int64_t numreg, Due due
     // its owner may renew it in between) and the claim tried again.
     std::string text = "DELETE FROM WM11_LEASE WHERE WM11_DITTA_CG18 = ? AND WM11_NUMREG_CO99 = ? AND WM11_OWNER = ?";
     if (!lease->ownerGone) text += " AND WM11_EXPIRES <= " + now_;
-    db().execute(text, {Variant(company), Variant(std::to_string(numreg)), Variant(lease->owner.token())}, kNoRecords);
+    db.execute(text, {Variant(company), Variant(std::to_string(numreg)), Variant(lease->owner.token())}, kNoRecords);
   }
-  auto lease = current(company, numreg);
+  auto lease = current(db, company, numreg);
   if (lease && !lease->expired && !lease->ownerGone) return {Outcome::Leased, lease->owner};
   return {Outcome::NotDue, std::nullopt};
 }
@@ -307,15 +301,15 @@ void Leases::release(int32_t company, int64_t numreg) {
     // Released with the next statement that reaches the database, should
     // this one not: a lease left behind would be renewed with the others
     // and keep the document from every sender, this one included.
-    std::lock_guard statements(dbMutex_);
+    std::lock_guard lock(unreleasedMutex_);
     unreleased_.insert({company, numreg});
   }
-  onConnection([] {});
+  onConnection([](ado::Connection&) {});
 }
 
 std::optional<LeaseOwner> Leases::heldByOther(int32_t company, int64_t numreg) {
-  return onConnection([&]() -> std::optional<LeaseOwner> {
-    auto lease = current(company, numreg);
+  return onConnection([&](ado::Connection& db) -> std::optional<LeaseOwner> {
+    auto lease = current(db, company, numreg);
     if (!lease || lease->expired || lease->ownerGone || lease->owner.token() == token_) return std::nullopt;
     return lease->owner;
   });
@@ -328,8 +322,8 @@ void Leases::renewLoop() {
     if (held_ == 0) continue;
     lock.unlock();
     try {
-      onConnection([&] {
-        db().execute("UPDATE WM11_LEASE SET WM11_EXPIRES = " + now_ + " + ? WHERE WM11_OWNER = ?",
+      onConnection([&](ado::Connection& db) {
+        db.execute("UPDATE WM11_LEASE SET WM11_EXPIRES = " + now_ + " + ? WHERE WM11_OWNER = ?",
                      {Variant(seconds_), Variant(token_)}, kNoRecords);
       });
     } catch (const automation::Error& e) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ado/connection.h"
+#include "store/shared_connection.h"
 
 namespace kora::cli {
 
@@ -94,34 +95,30 @@ class Leases {
 
   /// The connection is of no further use (the database went away): the
   /// next statement opens a new one. Never waits.
-  void dropConnection() { stale_ = true; }
+  void dropConnection() { connection_.drop(); }
 
  private:
-  /// The connection, opened when there is none (dbMutex_ held).
-  ado::Connection& db();
-  /// Runs `statements` on the connection (holding dbMutex_), after the
-  /// releases still owed; a lost connection is dropped.
+  /// Runs `statements` with the connection (held for them alone), after
+  /// the releases still owed; a lost connection is dropped.
   template <typename Statements>
   auto onConnection(Statements statements);
-  void releaseLeftOvers();
-  Claim claimOnConnection(int32_t company, int64_t numreg, Due due);
-  bool tryInsert(int32_t company, int64_t numreg, Due due);
+  void releaseLeftOvers(ado::Connection& db);
+  Claim claimOn(ado::Connection& db, int32_t company, int64_t numreg, Due due);
+  bool tryInsert(ado::Connection& db, int32_t company, int64_t numreg, Due due);
   /// Whether the document is still due, asked anew once its lease is held.
-  bool stillDue(int32_t company, int64_t numreg, Due due);
+  bool stillDue(ado::Connection& db, int32_t company, int64_t numreg, Due due);
   /// The lease row of a document: who holds it, and whether it no longer counts.
   struct Lease {
     LeaseOwner owner;
     bool expired = false;
     bool ownerGone = false;
   };
-  std::optional<Lease> current(int32_t company, int64_t numreg);
+  std::optional<Lease> current(ado::Connection& db, int32_t company, int64_t numreg);
   void renewLoop();
 
-  std::mutex dbMutex_;  // one statement at a time on db_
-  ado::ConnectionPtr db_;
-  std::atomic<bool> stale_{false};
+  SharedConnection connection_;  // claims, releases and renewals take turns on it
+  std::mutex unreleasedMutex_;
   std::set<std::pair<int32_t, int64_t>> unreleased_;  // released here, not yet in the database
-  Opener open_;
   LeaseOwner owner_;
   std::string token_;
   int seconds_;

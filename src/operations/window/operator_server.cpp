@@ -9,15 +9,12 @@
 
 #include "automation/error.h"
 #include "store/connection_loss.h"
-#include "store/database.h"
 #include "embedded/page_assets.h"
 #include "console/exit_codes.h"
 #include "external/service_log.h"
 #include "store/history_view.h"
-#include "store/schema_check.h"
 #include "window/operator_actions.h"
 #include "window/operator_views.h"
-#include "gateway/session.h"
 #include "gateway/wms_probe.h"
 
 namespace kora::cli {
